@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/Prefs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The application object: owns the settings for the whole run and the long-lived services.
+class App final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(App)
+public:
+    static constexpr char Version[] = "2025.10.16";
+
+    // `supportFolder` empty: the user's data folder + "/Quillmere".
+    explicit App(QString supportFolder = QString(), QObject* parent = nullptr);
+    ~App() override;
+
+    // The single application object (nullptr when none exists).
+    static App* instance();
+
+    // The settings, loaded on first use.
+    Prefs& prefs();
+    void setPrefs(Prefs prefs) { m_prefs = std::move(prefs); }
+    bool hasPrefs() const { return m_prefs.has_value(); }
+
+    bool firstLoad = true;
+    // The support folder: the settings file and spool.zpl live here.
+    QString supportLoc;
+
+    // The default support folder, created when missing.
+    static QString defaultSupportFolder();
+
+    // Start-up: support folder, printer table, settings.
+    void Event_Open();
+
+private:
+    std::optional<Prefs> m_prefs;
+};

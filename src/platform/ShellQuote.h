@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace Shell {
+
+// One POSIX shell word that stands for `text` exactly. Plain texts (letters, digits and
+// _ . / : @ % + = , -, not starting with "-") are returned as they are, so simple command lines
+// read as usual; anything else is single-quoted, which also covers newlines.
+QString quote(const QString& text);
+
+} // namespace Shell

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Alerts.h"
+
+// Shows each alert in a modal message box.
+class MessageBoxAlerts final : public Alerts::Sink {
+public:
+    void showAlert(const QString& text) override;
+};

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/Rig.h"
+
+#include "platform/ShellQuote.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace Rig {
+
+bool cupsAvailable() { return !qEnvironmentVariableIsEmpty("CUPS_SERVER"); }
+
+int run(const QString& commandLine) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
+    if (!process.waitForStarted() || !process.waitForFinished(60000))
+        return -1;
+    const QByteArray output = process.readAll();
+    if (process.exitCode() != 0)
+        std::fprintf(stderr, "[rig] %s\n%s\n", qPrintable(commandLine), output.constData());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+LabelQueue::LabelQueue(const QString& queueBase, const QString& description, int dpi)
+    : m_queue(queueBase + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid())),
+      m_description(description), m_printer(std::make_unique<PrinterListener>()) {
+    if (!m_printer->listen())
+        return;
+    const QString script = QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/add-printer");
+    const QString uri = QStringLiteral("socket://127.0.0.1:%1").arg(m_printer->port());
+    m_ok = run(Shell::quote(script) + QLatin1Char(' ') + Shell::quote(m_queue) + QLatin1Char(' ') +
+               Shell::quote(description) + QLatin1Char(' ') + uri + QLatin1Char(' ') +
+               QString::number(dpi)) == 0;
+}
+
+LabelQueue::~LabelQueue() {
+    run(QStringLiteral("cancel -a ") + Shell::quote(m_queue) + QStringLiteral(" >/dev/null 2>&1; lpadmin -x ") +
+        Shell::quote(m_queue));
+}
+
+bool LabelQueue::waitForJobs(int count, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_printer->jobCount() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return m_printer->jobCount() >= count;
+}
+
+QByteArray LabelQueue::job(int index) const {
+    const auto& jobs = m_printer->jobs();
+    return index >= 0 && index < jobs.size() ? jobs[index] : QByteArray();
+}
+
+int LabelQueue::jobCount() const { return m_printer->jobCount(); }
+
+void LabelQueue::setEnabled(bool enabled) {
+    run((enabled ? QStringLiteral("cupsenable ") : QStringLiteral("cupsdisable ")) + Shell::quote(m_queue));
+}
+
+} // namespace Rig

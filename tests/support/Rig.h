@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "PrinterListener.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The real parts a test prints through: the private CUPS server that the test run started
+// (CUPS_SERVER) and a raw label printer listening on loopback in this process.
+namespace Rig {
+
+// Whether a private CUPS server is there to use (the README's test command starts one).
+bool cupsAvailable();
+
+// Runs a command line and returns its exit status; output goes to the test log.
+int run(const QString& commandLine);
+
+// A CUPS queue with the project's PPD, pointing at its own raw printer on loopback. The queue is
+// added with scripts/add-printer, so the PPD also lands in the driver folder of the current
+// XDG_DATA_HOME (set up a TestFolders first). The queue is deleted again on destruction.
+class LabelQueue {
+public:
+    // The queue name gets this process's id appended, so parallel tests never share one.
+    LabelQueue(const QString& queueBase, const QString& description, int dpi = 203);
+    ~LabelQueue();
+    LabelQueue(const LabelQueue&) = delete;
+    LabelQueue& operator=(const LabelQueue&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString queue() const { return m_queue; }
+    QString description() const { return m_description; }
+    PrinterListener& printer() { return *m_printer; }
+
+    // Runs the event loop until `count` jobs have arrived or the time is up.
+    bool waitForJobs(int count, int timeoutMs = 15000);
+    QByteArray job(int index) const;
+    int jobCount() const;
+
+    // Stops the queue (jobs are held) or starts it again.
+    void setEnabled(bool enabled);
+
+private:
+    QString m_queue;
+    QString m_description;
+    std::unique_ptr<PrinterListener> m_printer;
+    bool m_ok = false;
+};
+
+} // namespace Rig
+
+// Skips the current test when no private CUPS server is running.
+#define SKELVANE_REQUIRE_CUPS()                                                                   \
+    do {                                                                                          \
+        if (!Rig::cupsAvailable())                                                                \
+            GTEST_SKIP() << "needs the private CUPS server that scripts/test starts";             \
+    } while (0)
