@@ -25,6 +25,40 @@ int run(const QString& commandLine) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+PrivateCups::PrivateCups()
+    : m_oldServer(qgetenv("CUPS_SERVER")), m_oldServerRoot(qgetenv("CUPS_SERVERROOT")) {
+    QProcess start;
+    start.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/rig/start-cups"), {});
+    if (!start.waitForFinished(30000) || start.exitCode() != 0) {
+        std::fprintf(stderr, "[rig] start-cups failed: %s\n", start.readAllStandardError().constData());
+        return;
+    }
+    // The script prints "export NAME=VALUE" lines (values quoted for the shell; ours are plain).
+    const QList<QByteArray> lines = start.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("export "))
+            continue;
+        const QByteArray assignment = line.mid(7);
+        const qsizetype eq = assignment.indexOf('=');
+        const QByteArray name = assignment.left(eq);
+        const QString value = QString::fromUtf8(assignment.mid(eq + 1));
+        if (name == "CUPS_SERVER" || name == "CUPS_SERVERROOT")
+            qputenv(name.constData(), value.toUtf8());
+        if (name == "SKELVANE_CUPS_PID")
+            m_pid = value;
+        if (name == "SKELVANE_CUPS_DIR")
+            m_dir = value;
+    }
+}
+
+PrivateCups::~PrivateCups() {
+    if (!m_pid.isEmpty())
+        run(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/rig/stop-cups ") + Shell::quote(m_pid) +
+            QLatin1Char(' ') + Shell::quote(m_dir));
+    qputenv("CUPS_SERVER", m_oldServer);
+    qputenv("CUPS_SERVERROOT", m_oldServerRoot);
+}
+
 LabelQueue::LabelQueue(const QString& queueBase, const QString& description, int dpi)
     : m_queue(queueBase + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid())),
       m_description(description), m_printer(std::make_unique<PrinterListener>()) {

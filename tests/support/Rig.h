@@ -18,6 +18,25 @@ bool cupsAvailable();
 // Runs a command line and returns its exit status; output goes to the test log.
 int run(const QString& commandLine);
 
+// A CUPS server of this test's own, for tests that must see exactly their own queues. Points
+// CUPS_SERVER and CUPS_SERVERROOT at it while it lives, and stops it by its PID at the end.
+class PrivateCups {
+public:
+    PrivateCups();
+    ~PrivateCups();
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    bool ok() const { return !m_pid.isEmpty(); }
+    QString serverRoot() const { return m_dir; }
+
+private:
+    QByteArray m_oldServer;
+    QByteArray m_oldServerRoot;
+    QString m_pid;
+    QString m_dir;
+};
+
 // A CUPS queue with the project's PPD, pointing at its own raw printer on loopback. The queue is
 // added with scripts/add-printer, so the PPD also lands in the driver folder of the current
 // XDG_DATA_HOME (set up a TestFolders first). The queue is deleted again on destruction.
