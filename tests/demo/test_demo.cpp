@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The demo behind the run command, started headless as a user would start it: a file dropped into
+// its watch folder and a label sent with the printed curl line both land under printed/, and
+// everything it started is gone once it is stopped.
+#include "support/Rig.h"
+#include "support/TestFolders.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    // The state letter follows the command name in parentheses.
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 ? QByteArray() : text.mid(close + 2, 1);
+}
+
+bool isRunning(qint64 pid) {
+    const QByteArray state = processState(pid);
+    return !state.isEmpty() && state != "Z" && state != "X";
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+template <typename Pred> bool waitFor(Pred done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QThread::msleep(50);
+    return done();
+}
+
+TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
+    TestFolders folders;
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), folders.home());
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SKELVANE_DEMO_PORT"), QString::number(freePort()));
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/run"), {QStringLiteral("--demo"), QStringLiteral("--no-build")});
+    ASSERT_TRUE(demo.waitForStarted());
+
+    QByteArray output;
+    const auto seen = [&] {
+        demo.waitForReadyRead(50);
+        output += demo.readAll();
+        return output.contains("curl ");
+    };
+    ASSERT_TRUE(waitFor(seen, 30000)) << output.constData();
+    const QString text = QString::fromUtf8(output);
+    const QString watch = QRegularExpression(QStringLiteral("Drop label files into: +(\\S+)")).match(text).captured(1);
+    const QString printed = QRegularExpression(QStringLiteral("Printed jobs appear in: +(\\S+)")).match(text).captured(1);
+    const QString curl = QRegularExpression(QStringLiteral("(curl .*)")).match(text).captured(1);
+    EXPECT_TRUE(watch.startsWith(folders.home()));
+    ASSERT_FALSE(printed.isEmpty());
+
+    const QString demoFolder = QDir(folders.home()).filePath(QStringLiteral(".local/share/Quillmere/demo"));
+    QList<qint64> pids;
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(demoFolder + QStringLiteral("/running.pids")); }, 10000));
+    {
+        QFile pidFile(demoFolder + QStringLiteral("/running.pids"));
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : pidFile.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                pids.append(line.trimmed().toLongLong());
+        }
+    }
+    EXPECT_EQ(pids.size(), 4);  // CUPS, Skelvane and two virtual printers
+
+    // Through the watched folder.
+    const QByteArray label("^XA^FO20,20^A0N,40,40^FDFrom the watch folder^FS^XZ\r\n");
+    {
+        QFile drop(QDir(watch).filePath(QStringLiteral("drop.zpl")));
+        ASSERT_TRUE(drop.open(QIODevice::WriteOnly));
+        drop.write(label);
+    }
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 1; }, 20000));
+    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).first())), label);
+
+    // Through the web service, with the curl line exactly as printed.
+    QProcess client;
+    client.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), curl});
+    ASSERT_TRUE(client.waitForFinished(30000));
+    EXPECT_EQ(client.readAllStandardOutput().trimmed(), QByteArray(R"({"Status":"Success"})"));
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 2; }, 20000));
+
+    ::kill(pid_t(demo.processId()), SIGTERM);
+    ASSERT_TRUE(demo.waitForFinished(20000));
+    for (qint64 pid : pids)
+        EXPECT_TRUE(waitFor([&] { return !isRunning(pid); }, 5000)) << "still running: " << pid;
+    EXPECT_FALSE(QFile::exists(demoFolder + QStringLiteral("/running.pids")));
+}
+
+} // namespace
