@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -136,12 +137,26 @@ double leadingNumber(View text) {
     return std::isnan(value) ? 0 : value;
 }
 
+// Appends through a raw pointer into a buffer sized ahead, so short pieces cost a bounds check
+// and a copy.
 class Writer {
 public:
-    explicit Writer(qsizetype expected) { m_out.reserve(expected); }
-    void put(const char* b, qsizetype n) { m_out.append(b, n); }
-    void put(View v) { m_out.append(v.b, v.size()); }
-    void put(char c) { m_out.append(c); }
+    explicit Writer(qsizetype expected) : m_out(expected, Qt::Uninitialized) {
+        m_cur = m_out.data();
+        m_end = m_cur + m_out.size();
+    }
+    void put(const char* b, qsizetype n) {
+        if (m_end - m_cur < n)
+            grow(n);
+        std::memcpy(m_cur, b, size_t(n));
+        m_cur += n;
+    }
+    void put(View v) { put(v.b, v.size()); }
+    void put(char c) {
+        if (m_cur == m_end)
+            grow(1);
+        *m_cur++ = c;
+    }
     // A whole number in plain decimal digits; false when it cannot be written (not finite).
     bool putWhole(double value) {
         if (!std::isfinite(value))
@@ -162,10 +177,22 @@ public:
         put(large.data(), n);
         return true;
     }
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take() {
+        m_out.resize(m_cur - m_out.constData());
+        return std::move(m_out);
+    }
 
 private:
+    void grow(qsizetype n) {
+        const qsizetype used = m_cur - m_out.constData();
+        m_out.resize(std::max(used + n, m_out.size() + m_out.size() / 2 + 64));
+        m_cur = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
+
     QByteArray m_out;
+    char* m_cur = nullptr;
+    char* m_end = nullptr;
 };
 
 class Scaler {

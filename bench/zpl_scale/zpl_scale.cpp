@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Times ZPLModule::Scale (203 to 300 dpi) on generated label programs of 1, 10 and 100 MB against
+// a plain pass that only splits the text at carets and joins it again. Each size runs in its own
+// process so that its peak memory (ru_maxrss) is its own.
+//   zpl_scale            all sizes
+//   zpl_scale MEGABYTES  one size
+#include "printing/ZPLRewrite.h"
+
+#include <QByteArray>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Label programs as a shipping system sends them: text fields, rules, boxes, a Code 128 and a
+// QR code, a field block and an ASCII-hex logo graphic, with numbers varying from label to label.
+QByteArray generate(qsizetype target) {
+    QByteArray out;
+    out.reserve(target + 8192);
+    QByteArray logo;
+    for (int i = 0; i < 1200; ++i)
+        logo += "0F1E2D3C4B5A6978"[i % 16];
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    while (out.size() < target) {
+        const QByteArray x = QByteArray::number(20 + next(600));
+        const QByteArray y = QByteArray::number(20 + next(1000));
+        const QByteArray pieces[] = {
+            "^XA\r\n^CI28^PW812^LL1218^LH0,0^LS0\r\n^FO", x, ",", y,
+            "^A0N,30,30^FDShip to: Jane Example^FS\r\n",
+            "^FO50,100^ADN,36,20^FD1200 Harbour Road, Unit ", x, "^FS\r\n",
+            "^FO40,160^GB730,3,3^FS\r\n^FO40,180^GB730,300,2,B,0^FS\r\n^BY3,3,100^FO", y,
+            ",220^BCN,100,Y,N,N^FD1Z", x, y, "0420^FS\r\n",
+            "^FO600,600^BQN,2,4^FDQA,https://example.com/track/", x, y, "^FS\r\n",
+            "^FO50,700^FB700,3,10,C,0^A0N,28,28^FDFragile - handle with care^FS\r\n",
+            "^FO50,800^GFA,1200,1200,20,", logo, "^FS\r\n",
+            "^FT60,1100^A0N,45,45^FDREF ", y, "^FS^PQ1,0,1,Y^XZ\r\n"};
+        for (const QByteArray& piece : pieces)
+            out.append(piece);
+    }
+    return out;
+}
+
+// The plain pass Scale is measured against: split at carets, join again.
+QByteArray splitJoin(const QByteArray& in) {
+    QByteArray out;
+    out.reserve(in.size());
+    const char* p = in.constData();
+    const char* end = p + in.size();
+    for (;;) {
+        const char* caret = static_cast<const char*>(std::memchr(p, '^', size_t(end - p)));
+        out.append(p, (caret ? caret : end) - p);
+        if (!caret)
+            break;
+        out.append('^');
+        p = caret + 1;
+    }
+    return out;
+}
+
+template <typename F> double bestSeconds(int runs, F&& f) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::duration<double> took{};
+        {
+            const QByteArray out = f();
+            took = std::chrono::steady_clock::now() - start;
+            if (out.isEmpty())
+                std::abort();
+        }
+        best = std::min(best, took.count());
+        // Hand freed buffers back, so the peak shows what one pass holds, not the heap's leftovers.
+        malloc_trim(0);
+    }
+    return best;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+int runSize(int megabytes) {
+    const double startMb = peakMegabytes();
+    const QByteArray input = generate(qsizetype(megabytes) * 1024 * 1024);
+    const int runs = megabytes >= 100 ? 3 : 10;
+    const double plain = bestSeconds(runs, [&] { return splitJoin(input); });
+    const double scale = bestSeconds(runs, [&] { return ZPLModule::Scale(input, 203, 300); });
+    const double mb = double(input.size()) / (1024.0 * 1024.0);
+    const double peakMb = peakMegabytes();
+    // The process's own start-up share (libraries, Qt) is not the rewrite's.
+    std::printf("%6.1f MB  plain %7.1f MB/s  scale %7.1f MB/s  time ratio %4.2fx  "
+                "peak %6.1f MB, %6.1f MB over start (%.2fx input)\n",
+                mb, mb / plain, mb / scale, scale / plain, peakMb, peakMb - startMb,
+                (peakMb - startMb) / mb);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1)
+        return runSize(std::atoi(argv[1]));
+    std::printf("ZPLModule::Scale 203 -> 300 dpi against a split-and-join pass (best of runs)\n");
+    std::fflush(stdout);
+    for (const char* size : {"1", "10", "100"}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", argv[0], size, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return 1;
+    }
+    return 0;
+}
