@@ -38,15 +38,31 @@ QByteArray generate(qsizetype target) {
         const QByteArray x = QByteArray::number(20 + next(600));
         const QByteArray y = QByteArray::number(20 + next(1000));
         const QByteArray pieces[] = {
-            "^XA\r\n^CI28^PW812^LL1218^LH0,0^LS0\r\n^FO", x, ",", y,
+            "^XA\r\n^CI28^PW812^LL1218^LH0,0^LS0\r\n^FO",
+            x,
+            ",",
+            y,
             "^A0N,30,30^FDShip to: Jane Example^FS\r\n",
-            "^FO50,100^ADN,36,20^FD1200 Harbour Road, Unit ", x, "^FS\r\n",
-            "^FO40,160^GB730,3,3^FS\r\n^FO40,180^GB730,300,2,B,0^FS\r\n^BY3,3,100^FO", y,
-            ",220^BCN,100,Y,N,N^FD1Z", x, y, "0420^FS\r\n",
-            "^FO600,600^BQN,2,4^FDQA,https://example.com/track/", x, y, "^FS\r\n",
+            "^FO50,100^ADN,36,20^FD1200 Harbour Road, Unit ",
+            x,
+            "^FS\r\n",
+            "^FO40,160^GB730,3,3^FS\r\n^FO40,180^GB730,300,2,B,0^FS\r\n^BY3,3,100^FO",
+            y,
+            ",220^BCN,100,Y,N,N^FD1Z",
+            x,
+            y,
+            "0420^FS\r\n",
+            "^FO600,600^BQN,2,4^FDQA,https://example.com/track/",
+            x,
+            y,
+            "^FS\r\n",
             "^FO50,700^FB700,3,10,C,0^A0N,28,28^FDFragile - handle with care^FS\r\n",
-            "^FO50,800^GFA,1200,1200,20,", logo, "^FS\r\n",
-            "^FT60,1100^A0N,45,45^FDREF ", y, "^FS^PQ1,0,1,Y^XZ\r\n"};
+            "^FO50,800^GFA,1200,1200,20,",
+            logo,
+            "^FS\r\n",
+            "^FT60,1100^A0N,45,45^FDREF ",
+            y,
+            "^FS^PQ1,0,1,Y^XZ\r\n"};
         for (const QByteArray& piece : pieces)
             out.append(piece);
     }

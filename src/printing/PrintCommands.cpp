@@ -89,14 +89,22 @@ void Print(const FileItem& file) {
 } // namespace ZPLModule
 
 namespace EPLModule {
-void Print(const FileItem& file) { submitRaw(file); }
+void Print(const FileItem& file) {
+    submitRaw(file);
+}
 } // namespace EPLModule
 
 namespace Printing {
 
-void PrintDPL(const FileItem& file) { submitRaw(file); }
-void PrintTSPL(const FileItem& file) { submitRaw(file); }
-void PrintCPL(const FileItem& file) { submitRaw(file); }
+void PrintDPL(const FileItem& file) {
+    submitRaw(file);
+}
+void PrintTSPL(const FileItem& file) {
+    submitRaw(file);
+}
+void PrintCPL(const FileItem& file) {
+    submitRaw(file);
+}
 
 void PrintPDF(const FileItem& file) {
     if (settingOn("IgnorePDFs"))
@@ -104,8 +112,9 @@ void PrintPDF(const FileItem& file) {
     const BatchState& batch = state();
     if (!batch.selectedPrinter)
         return;
-    QString command = QStringLiteral("lpr -P ") + Shell::quote(batch.selectedPrinter->InternalName) +
-                      QLatin1Char(' ') + file.shellPath() + QStringLiteral(" -o fit-to-page");
+    QString command = QStringLiteral("lpr -P ") +
+                      Shell::quote(batch.selectedPrinter->InternalName) + QLatin1Char(' ') +
+                      file.shellPath() + QStringLiteral(" -o fit-to-page");
     // Without a label size the printer's default media is used.
     if (batch.selectedSize && !batch.selectedSize->InternalName.isEmpty())
         command += QStringLiteral(" -o media=") + Shell::quote(batch.selectedSize->InternalName);

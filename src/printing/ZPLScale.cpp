@@ -16,24 +16,26 @@ namespace {
 
 enum class Rule : quint8 {
     None,
-    AllNumbers,     // every parameter that reads as a number, ceiling
-    FirstTwo,       // parameters 1 and 2 when they read as numbers, ceiling
-    Listed,         // the listed positions whatever their text, ceiling
-    ListedNearest,  // the same, nearest whole number
-    Magnification,  // the listed position becomes the target's standard magnification
-    Untouched,      // rebuilt only
+    AllNumbers,    // every parameter that reads as a number, ceiling
+    FirstTwo,      // parameters 1 and 2 when they read as numbers, ceiling
+    Listed,        // the listed positions whatever their text, ceiling
+    ListedNearest, // the same, nearest whole number
+    Magnification, // the listed position becomes the target's standard magnification
+    Untouched,     // rebuilt only
 };
 
 struct Row {
     Rule rule = Rule::None;
-    quint8 positions = 0;  // bit n: parameter n
+    quint8 positions = 0; // bit n: parameter n
 };
 
 constexpr quint8 at(int a, int b = 0, int c = 0) {
     return quint8((1 << a) | (b ? 1 << b : 0) | (c ? 1 << c : 0));
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // Rows by the two upper-cased characters of a command name.
 using Table = std::array<std::array<Row, 128>, 128>;
@@ -44,9 +46,9 @@ const Table& commandTable() {
         auto add = [&t](const char* name, Rule rule, quint8 positions = 0) {
             t[uchar(name[0])][uchar(name[1])] = Row{rule, positions};
         };
-        for (const char* name : {"PW", "LL", "LH", "LT", "LS", "GB", "GC", "GD", "GE", "GS", "B1",
-                                 "B2", "B3", "B5", "B6", "B8", "B9", "BA", "BC", "BE", "BI", "BJ",
-                                 "BL", "BM", "BP", "BS", "BU", "BZ"})
+        for (const char* name :
+             {"PW", "LL", "LH", "LT", "LS", "GB", "GC", "GD", "GE", "GS", "B1", "B2", "B3", "B5",
+              "B6", "B8", "B9", "BA", "BC", "BE", "BI", "BJ", "BL", "BM", "BP", "BS", "BU", "BZ"})
             add(name, Rule::AllNumbers);
         for (const char* name : {"FO", "FT", "B4", "B7", "BB", "BF", "BX"})
             add(name, Rule::FirstTwo, at(1, 2));
@@ -64,8 +66,12 @@ const Table& commandTable() {
     return table;
 }
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct View {
     const char* b;
@@ -162,7 +168,7 @@ public:
         if (!std::isfinite(value))
             return false;
         if (value == 0)
-            value = 0;  // no "-0"
+            value = 0; // no "-0"
         std::array<char, 32> small{};
         if (std::fabs(value) < 1e18) {
             const auto result =
@@ -199,11 +205,20 @@ class Scaler {
 public:
     Scaler(double factor, qint64 toDpi) : m_factor(factor) {
         switch (toDpi) {
-        case 150: m_magnification = '1'; break;
-        case 203: m_magnification = '2'; break;
-        case 300: m_magnification = '3'; break;
-        case 600: m_magnification = '6'; break;
-        default: break;
+        case 150:
+            m_magnification = '1';
+            break;
+        case 203:
+            m_magnification = '2';
+            break;
+        case 300:
+            m_magnification = '3';
+            break;
+        case 600:
+            m_magnification = '6';
+            break;
+        default:
+            break;
         }
     }
 
@@ -358,10 +373,18 @@ private:
             if (comma2)
                 width = std::ceil(leadingNumber(View{comma2 + 1, comma3 ? comma3 : s.e}));
             break;
-        case 'U': height = width = 50; break;
-        case 'Q': height = width = 23; break;
-        case 'T': height = width = 39; break;
-        default: toFont0 = false; break;
+        case 'U':
+            height = width = 50;
+            break;
+        case 'Q':
+            height = width = 23;
+            break;
+        case 'T':
+            height = width = 39;
+            break;
+        default:
+            toFont0 = false;
+            break;
         }
         out.put('A');
         if (toFont0)
@@ -381,7 +404,9 @@ private:
     char m_magnification = '\0';
 };
 
-bool usableDpi(qint64 dpi) { return dpi > 0 && dpi <= 100000; }
+bool usableDpi(qint64 dpi) {
+    return dpi > 0 && dpi <= 100000;
+}
 
 } // namespace
 
@@ -396,7 +421,8 @@ QByteArray Scale(const QByteArray& zpl) {
     if (!app)
         return zpl;
     const Prefs& prefs = app->prefs();
-    return Scale(zpl, prefs.integer(QStringLiteral("FromDPI")), prefs.integer(QStringLiteral("ToDPI")));
+    return Scale(zpl, prefs.integer(QStringLiteral("FromDPI")),
+                 prefs.integer(QStringLiteral("ToDPI")));
 }
 
 } // namespace ZPLModule

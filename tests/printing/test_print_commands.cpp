@@ -108,9 +108,8 @@ protected:
 
     // A file whose path has spaces, quotes and a dollar sign in the folder and in the name.
     QString oddFile(const QString& extension, const QByteArray& bytes) const {
-        return m_folders->writeFile(QStringLiteral("it's a \"desk\" $HOME/label $(x) `y`.") +
-                                        extension,
-                                    bytes);
+        return m_folders->writeFile(
+            QStringLiteral("it's a \"desk\" $HOME/label $(x) `y`.") + extension, bytes);
     }
 
     QString spoolPath() const {
@@ -131,7 +130,9 @@ struct RawCase {
     void (*print)(const FileItem&);
 };
 
-void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RawPrint : public PrintCommandsTest, public ::testing::WithParamInterface<RawCase> {};
 
@@ -245,8 +246,8 @@ TEST_F(PrintCommandsTest, noPrinterSelectedSubmitsNothing) {
 
 TEST_F(PrintCommandsTest, queueThatDoesNotExistShowsLprErrorAndTheCallerGoesOn) {
     auto missing = std::make_shared<QuillmerePrinter>();
-    missing->InternalName = QStringLiteral("NoSuchQueue_") +
-                            QString::number(QCoreApplication::applicationPid());
+    missing->InternalName =
+        QStringLiteral("NoSuchQueue_") + QString::number(QCoreApplication::applicationPid());
     Printing::state().selectedPrinter = missing;
     Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "first")));
     const QStringList alerts = RecordingAlerts::take();

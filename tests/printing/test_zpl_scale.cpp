@@ -29,7 +29,9 @@ TEST_P(ZplScale, rewritesAsTheCommandTableSays) {
 }
 
 // Text with NUL bytes inside.
-template <std::size_t N> QByteArray bytes(const char (&text)[N]) { return QByteArray(text, qsizetype(N - 1)); }
+template <std::size_t N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, qsizetype(N - 1));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ZplScale,
@@ -82,17 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"fontQ", "^AQR", 100, 200, "^A0,46,46"},
         ScaleCase{"fontTLowerCase", "^atn,1,1", 100, 200, "^A0,78,78"},
         ScaleCase{"bitmapFontZeroed", "^ADN,36,20", 203, 300, "^ADN,0,0"},
-        ScaleCase{"fontFileKeepsName", "^A@N,30,30,E:ARIAL.TTF", 203, 300,
-                  "^A@N,0,0,E:ARIAL.TTF"},
+        ScaleCase{"fontFileKeepsName", "^A@N,30,30,E:ARIAL.TTF", 203, 300, "^A@N,0,0,E:ARIAL.TTF"},
         ScaleCase{"fontBare", "^A", 203, 300, "^A,0,0"},
         // Rebuilt only.
         ScaleCase{"asciiGraphicUnchanged", "^GFA,4,4,1,FF00FF00^FS", 203, 300,
                   "^GFA,4,4,1,FF00FF00^FS"},
         ScaleCase{"graphicNameUpperCased", "^gf A ,2,2,1,FFFF", 203, 300, "^GFA,2,2,1,FFFF"},
         // Everything outside the table.
-        ScaleCase{"othersUntouched",
-                  "^XA~TA000^CF0,30^FWN^PQ2^FDHello, World 100,50^FS^XZ", 203, 300,
-                  "^XA~TA000^CF0,30^FWN^PQ2^FDHello, World 100,50^FS^XZ"},
+        ScaleCase{"othersUntouched", "^XA~TA000^CF0,30^FWN^PQ2^FDHello, World 100,50^FS^XZ", 203,
+                  300, "^XA~TA000^CF0,30^FWN^PQ2^FDHello, World 100,50^FS^XZ"},
         ScaleCase{"lowerCaseName", "^fo100,50", 203, 300, "^FO148,74"},
         ScaleCase{"lineBreakAfterScaledLost", "^FO100,50\r\n^FS", 203, 300, "^FO148,74^FS"},
         ScaleCase{"lineBreakAfterUnscaledKept", "^FO100,50,1\r\n^FS", 203, 300,
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"toZeroUnchanged", "^fo100,50", 203, 0, "^fo100,50"},
         ScaleCase{"negativeResolutionUnchanged", "^fo100,50", -203, 300, "^fo100,50"},
         ScaleCase{"manyDigits", "^PW1180591620717411303424", 1, 2, "^PW2361183241434822606848"},
-        ScaleCase{"tooLargeForAnyNumberStays",
-                  "^PW" + QByteArray(400, '9'), 1, 2, "^PW" + QByteArray(400, '9')},
+        ScaleCase{"tooLargeForAnyNumberStays", "^PW" + QByteArray(400, '9'), 1, 2,
+                  "^PW" + QByteArray(400, '9')},
         ScaleCase{"negativeZero", "^LS-0.1", 100, 100, "^LS0"},
         ScaleCase{"signsAlone", "^LH+,-,.", 100, 200, "^LH+,-,."},
         // Bytes that are not text pass through untouched.

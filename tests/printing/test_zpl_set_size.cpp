@@ -57,14 +57,13 @@ protected:
         auto printer = std::make_shared<QuillmerePrinter>();
         printer->Resolution = QString::fromLatin1(resolution);
         Printing::state().selectedPrinter = printer;
-        Printing::state().selectedSize =
-            std::make_shared<PaperSize>(QStringLiteral("2.25x1.25"), QStringLiteral("w162h90"),
-                                        width, height);
+        Printing::state().selectedSize = std::make_shared<PaperSize>(
+            QStringLiteral("2.25x1.25"), QStringLiteral("w162h90"), width, height);
     }
 };
 
 TEST_F(ZplSetSizeBatch, usesWholeInchesOfTheSelectedSize) {
-    select("203dpi", 2, 1);  // a 2.25 x 1.25 label is recorded in whole inches
+    select("203dpi", 2, 1); // a 2.25 x 1.25 label is recorded in whole inches
     EXPECT_EQ(ZPLModule::SetSize("^PW1^LL1"), QByteArray("\n^PW406\n\n^LL203\n"));
 }
 
