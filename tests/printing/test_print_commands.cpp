@@ -24,7 +24,10 @@
 
 namespace {
 
-const QString kDescription = QStringLiteral("Print Desk 203");
+// Tests run in parallel processes on one CUPS server: each process's queue has its own description.
+QString description() {
+    return QStringLiteral("Print Desk ") + QString::number(QCoreApplication::applicationPid());
+}
 
 // Text with NUL bytes inside.
 template <std::size_t N> QByteArray bytes(const char (&text)[N]) {
@@ -74,10 +77,10 @@ protected:
         Prefs prefs = SettingsFile::defaults();
         prefs.set(QStringLiteral("IgnorePDFs"), false);
         m_app->setPrefs(prefs);
-        m_queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("SkelPrint"), kDescription);
+        m_queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("SkelPrint"), description());
         ASSERT_TRUE(m_queue->ok());
         Printers::LoadPrinters();
-        const PrinterRef printer = Printers::AvailablePrinters().value(kDescription);
+        const PrinterRef printer = Printers::AvailablePrinters().value(description());
         ASSERT_TRUE(printer);
         ASSERT_EQ(printer->InternalName, m_queue->queue());
         Printing::state().selectedPrinter = printer;
@@ -97,7 +100,7 @@ protected:
     }
 
     void selectSize(const QString& keyword) {
-        const auto sizes = Printers::GetPaperSizes(kDescription);
+        const auto sizes = Printers::GetPaperSizes(description());
         ASSERT_TRUE(sizes);
         for (const PaperSizeRef& size : *sizes) {
             if (size->InternalName == keyword)
@@ -255,7 +258,7 @@ TEST_F(PrintCommandsTest, queueThatDoesNotExistShowsLprErrorAndTheCallerGoesOn) 
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Error: 1\r\r"))) << qPrintable(alerts[0]);
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("does not exist"))) << qPrintable(alerts[0]);
 
-    Printing::state().selectedPrinter = Printers::AvailablePrinters().value(kDescription);
+    Printing::state().selectedPrinter = Printers::AvailablePrinters().value(description());
     Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "second")));
     ASSERT_TRUE(m_queue->waitForJobs(1));
     EXPECT_EQ(m_queue->job(0), QByteArray("second"));
@@ -287,7 +290,9 @@ TEST(PrintCommandsQueueName, shellCharactersInTheQueueNameStayOneWord) {
     TestFolders folders;
     App app(folders.supportFolder());
     app.setPrefs(SettingsFile::defaults());
-    Rig::LabelQueue queue(QStringLiteral("Skel;Print&$x|y"), QStringLiteral("Odd Queue Desk"));
+    Rig::LabelQueue queue(QStringLiteral("Skel;Print&$x|y"),
+                          QStringLiteral("Odd Queue Desk ") +
+                              QString::number(QCoreApplication::applicationPid()));
     ASSERT_TRUE(queue.ok());
     auto printer = std::make_shared<QuillmerePrinter>();
     printer->InternalName = queue.queue();
