@@ -52,9 +52,22 @@ template <typename Pred> bool waitFor(Pred done, int timeoutMs) {
     return done();
 }
 
+// Stops the demo the way a user's Ctrl-C or logout does, also when the test fails half-way, so a
+// failing run never leaves its servers behind.
+struct StopOnExit {
+    QProcess& process;
+    ~StopOnExit() {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        process.waitForFinished(20000);
+    }
+};
+
 TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     TestFolders folders;
     QProcess demo;
+    StopOnExit stopper{demo};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folders.home());
     env.remove(QStringLiteral("XDG_DATA_HOME"));
