@@ -2,7 +2,10 @@
 #include "app/App.h"
 
 #include "app/PrefsStore.h"
+#include "platform/Alerts.h"
 #include "printers/PrinterDiscovery.h"
+#include "web/HTTPServer.h"
+#include "web/PrintAPI.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -43,4 +46,28 @@ void App::Event_Open() {
         QDir().mkpath(supportLoc);
     Printers::LoadPrinters();
     MainModule::LoadPrefs();
+}
+
+void App::Server_Start() {
+    if (!mServer)
+        mServer = new HTTPServer(
+            std::make_unique<PrintAPI>([this]() -> const Prefs& { return prefs(); }), this);
+    const qint64 port = prefs().integer(QStringLiteral("WebService_Port"));
+    if (port < 0 || port > 65535) {
+        Alerts::show(QStringLiteral("Server Error: ") +
+                     QString::number(int(QAbstractSocket::SocketAddressNotAvailableError)));
+        return;
+    }
+    mServer->setPort(quint16(port));
+    mServer->listen();
+}
+
+void App::Server_Stop() {
+    if (mServer)
+        mServer->close();
+}
+
+void App::Server_Restart() {
+    Server_Stop();
+    Server_Start();
 }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class HTTPServer;
+
 // The application object: owns the settings for the whole run and the long-lived services.
 class App final : public QObject {
     Q_OBJECT
@@ -36,6 +38,13 @@ public:
 
     // Start-up: support folder, printer table, settings.
     void Event_Open();
+
+    // The web service on the "WebService_Port" setting. The server is made on the first start and
+    // kept; a stop only ends listening; a restart picks up a changed port.
+    void Server_Start();
+    void Server_Stop();
+    void Server_Restart();
+    HTTPServer* mServer = nullptr;
 
 private:
     std::optional<Prefs> m_prefs;

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/HttpMessage.h"
+
+#include "platform/TextRules.h"
+
+namespace Web {
+
+void Parameters::set(const QString& key, const QString& value) {
+    m_values.insert(TextRules::foldCase(key), value);
+}
+
+bool Parameters::contains(QStringView key) const {
+    return m_values.contains(TextRules::foldCase(key));
+}
+
+QString Parameters::value(QStringView key) const {
+    return m_values.value(TextRules::foldCase(key));
+}
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+
+void storeQuery(const QString& query, Parameters& parameters) {
+    const QString amp = QStringLiteral("&");
+    const QString eq = QStringLiteral("=");
+    for (const QString& piece : query.split(amp))
+        parameters.set(TextRules::field(piece, eq, 1), TextRules::field(piece, eq, 2));
+}
+} // namespace
+
+RequestHead ProcessHeaders(QStringView headerBlock) {
+    RequestHead head;
+    const QString block = headerBlock.toString();
+    const QStringList lines = block.split(CrLf);
+    const QString space = QStringLiteral(" ");
+    const QString question = QStringLiteral("?");
+
+    const QString& requestLine = lines.first();
+    head.type = TextRules::field(requestLine, space, 1);
+    const QString target = TextRules::field(requestLine, space, 2);
+    head.path = TextRules::field(target, question, 1).mid(1);
+    storeQuery(TextRules::field(target, question, 2), head.parameters);
+
+    const QString colon = QStringLiteral(": ");
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        head.parameters.set(TextRules::field(lines[i], colon, 1), TextRules::field(lines[i], colon, 2));
+    return head;
+}
+
+QString contentLengthField(QStringView headerBlock) {
+    const QString colon = QStringLiteral(": ");
+    const QStringList lines = headerBlock.toString().split(CrLf);
+    QString value;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (TextRules::equalsNoCase(TextRules::field(lines[i], colon, 1), u"Content-Length"))
+            value = TextRules::field(lines[i], colon, 2);
+    }
+    return value;
+}
+
+namespace {
+// Digits only; anything else announces no body. A number beyond `limit` comes back as limit + 1.
+qsizetype announcedBodyLength(QStringView field, qsizetype limit) {
+    const QStringView digits = field.trimmed();
+    if (digits.isEmpty())
+        return 0;
+    qsizetype length = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        length = length * 10 + (c.unicode() - u'0');
+        if (length > limit)
+            return limit + 1;
+    }
+    return length;
+}
+} // namespace
+
+Frame frameRequest(QByteArrayView received, const FrameLimits& limits, qsizetype searchFrom) {
+    Frame frame;
+    // The blank line may have begun in the bytes already searched.
+    const qsizetype from = std::max<qsizetype>(0, searchFrom - 3);
+    const qsizetype blank = received.indexOf(QByteArrayView("\r\n\r\n"), from);
+    if (blank < 0) {
+        frame.state = received.size() > limits.headerBytes ? FrameState::HeaderTooLarge
+                                                           : FrameState::Incomplete;
+        return frame;
+    }
+    frame.headerLength = blank;
+    if (blank > limits.headerBytes) {
+        frame.state = FrameState::HeaderTooLarge;
+        return frame;
+    }
+    const QString headerBlock = QString::fromUtf8(received.first(blank));
+    frame.bodyLength = announcedBodyLength(contentLengthField(headerBlock), limits.bodyBytes);
+    if (frame.bodyLength > limits.bodyBytes) {
+        frame.state = FrameState::BodyTooLarge;
+        return frame;
+    }
+    frame.state = received.size() - (blank + 4) >= frame.bodyLength ? FrameState::Complete
+                                                                     : FrameState::Incomplete;
+    return frame;
+}
+
+QByteArray replyFrame(QByteArrayView body) {
+    QByteArray reply;
+    reply.reserve(200 + body.size());
+    reply.append("HTTP/1.1 200 OK\r\n"
+                 "Access-Control-Allow-Origin: *\r\n"
+                 "Access-Control-Allow-Headers: *\r\n"
+                 "Content-Type: application/json\r\n"
+                 "Content-Length: ");
+    reply.append(QByteArray::number(body.size()));
+    reply.append("\r\nConnection: close\r\n\r\n");
+    reply.append(body);
+    return reply;
+}
+
+} // namespace Web
