@@ -9,6 +9,8 @@
 #include "printing/Downloads.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -213,6 +215,10 @@ void PrintAPI::beginPrint() {
     if (body.contains(QStringLiteral("URL"))) {
         QPointer<PrintAPI> self(this);
         FileHandling::SaveURL(memberText(body, QStringLiteral("URL")), [self](const FileItem& file) {
+            // A download that failed leaves an empty file; answering "Success" for it would hide
+            // the failure, so the empty file goes and the client hears the file is missing.
+            if (!file.isNull() && file.exists() && !file.isFolder() && QFileInfo(file.nativePath()).size() == 0)
+                QFile::remove(file.nativePath());
             if (self)
                 self->dispatchFile(file);
         });
