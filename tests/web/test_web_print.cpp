@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Printing through the web service end to end: a real HTTP client, the server started by the
+// application object, the dispatch, CUPS and a raw printer on loopback.
+#include "WebTestSupport.h"
+
+#include "app/App.h"
+#include "app/SettingsFile.h"
+#include "printers/PrinterDiscovery.h"
+#include "printers/PrinterTable.h"
+#include "printing/BatchState.h"
+#include "support/RecordingAlerts.h"
+#include "support/Rig.h"
+#include "support/TestFolders.h"
+#include "support/TestHttpServer.h"
+#include "web/HTTPServer.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace WebTest;
+
+namespace {
+
+const QString Token = QStringLiteral("Desk-Token-7f3a");
+
+class WebPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKELVANE_REQUIRE_CUPS();
+        Printing::resetState();
+        RecordingAlerts::take();
+        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"), QStringLiteral("Web Desk"));
+        ASSERT_TRUE(queue->ok());
+        QDir().mkpath(folders.supportFolder());
+        app = std::make_unique<App>(folders.supportFolder());
+        Printers::LoadPrinters();
+        ASSERT_TRUE(Printers::AvailablePrinters().contains(QStringLiteral("Web Desk")));
+        Prefs prefs = SettingsFile::defaults();
+        prefs.set(QStringLiteral("WebService"), true);
+        prefs.set(QStringLiteral("WebService_Port"), 0);
+        prefs.set(QStringLiteral("WebService_Token"), Token);
+        prefs.set(QStringLiteral("SelectedPrinter"), QStringLiteral("Web Desk"));
+        prefs.set(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
+        app->setPrefs(prefs);
+        app->firstLoad = false;
+        app->Server_Start();
+        ASSERT_TRUE(app->mServer && app->mServer->isListening());
+    }
+    void TearDown() override {
+        app.reset();
+        queue.reset();
+        Printers::AvailablePrinters() = PrinterTable();
+        Printing::resetState();
+    }
+
+    // POSTs `body` to /Print with the token in lower case and returns the reply body.
+    QByteArray post(const QJsonObject& body) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(app->mServer->serverPort())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("auth-token", Token.toLower().toUtf8());
+        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        pumpUntil([reply] { return reply->isFinished(); }, 30000);
+        const QByteArray answer = reply->readAll();
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << qPrintable(reply->errorString());
+        reply->deleteLater();
+        return answer;
+    }
+
+    TestFolders folders;
+    std::unique_ptr<Rig::LabelQueue> queue;
+    std::unique_ptr<App> app;
+    QNetworkAccessManager network;
+};
+
+TEST_F(WebPrintTest, inlineZpl_reachesThePrinterByteForByte) {
+    const QByteArray label = "^XA^FO30,30^A0N,40,40^FDWeb order 1182^FS^XZ\r\n";
+    EXPECT_EQ(post({{QStringLiteral("Printer"), QStringLiteral("Web Desk")},
+                    {QStringLiteral("Data"), QString::fromUtf8(label)},
+                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")},
+                    {QStringLiteral("Notify"), QStringLiteral("Order 1182")}}),
+              QByteArray(R"({"Status":"Success"})"));
+    ASSERT_TRUE(queue->waitForJobs(1));
+    EXPECT_EQ(queue->job(0), label);
+    EXPECT_EQ(RecordingAlerts::take(), QStringList());
+}
+
+TEST_F(WebPrintTest, url_downloadedFileIsPrinted) {
+    const QByteArray label = "^XA^FO10,10^FDFetched from the shop^FS^XZ";
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, label);
+    EXPECT_EQ(post({{QStringLiteral("Printer"), QStringLiteral("Web Desk")},
+                    {QStringLiteral("URL"), shop.url(QStringLiteral("/labels/1182.zpl"))}}),
+              QByteArray(R"({"Status":"Success"})"));
+    EXPECT_EQ(shop.targets(), QList<QByteArray>{"/labels/1182.zpl"});
+    ASSERT_TRUE(queue->waitForJobs(1));
+    EXPECT_EQ(queue->job(0), label);
+}
+
+TEST_F(WebPrintTest, withoutPrinter_theSettingsPrinterIsUsed) {
+    const QByteArray label = "^XA^FDNo printer named^FS^XZ";
+    EXPECT_EQ(post({{QStringLiteral("Data"), QString::fromUtf8(label)},
+                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}),
+              QByteArray(R"({"Status":"Success"})"));
+    ASSERT_TRUE(queue->waitForJobs(1));
+    EXPECT_EQ(queue->job(0), label);
+}
+
+} // namespace
