@@ -12,7 +12,8 @@
 class HTTPServer::Listener final : public QTcpServer {
 public:
     Listener(HTTPServer& server) : QTcpServer(&server), m_server(server) {
-        setListenBacklogSize(128);
+        // Clients that arrive together, or wait for a free slot, queue here rather than retry.
+        setListenBacklogSize(1024);
         // Out of descriptors or the like: the listener pauses itself; try again shortly.
         connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
             QTimer::singleShot(100, this, [this] { m_server.updateAccepting(); });
