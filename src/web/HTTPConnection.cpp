@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTimerEvent>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -17,31 +17,29 @@ QByteArray errorBody(const QString& description) {
 } // namespace
 
 HTTPConnection::HTTPConnection(Web::RequestHandler& handler, const Limits& limits, QObject* parent)
-    : QTcpSocket(parent), m_handler(handler), m_limits(limits) {
+    : QTcpSocket(parent), m_handler(handler), m_limits(limits),
+      m_deadline(limits.requestTimeoutMs) {
     connect(this, &QTcpSocket::readyRead, this, &HTTPConnection::onReadyRead);
     connect(this, &QTcpSocket::bytesWritten, this, &HTTPConnection::onBytesWritten);
     connect(this, &QTcpSocket::disconnected, this, &HTTPConnection::onDisconnected);
-    m_deadline.start(m_limits.requestTimeoutMs, this);
 }
 
 HTTPConnection::~HTTPConnection() = default;
 
-void HTTPConnection::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_deadline.timerId()) {
-        QTcpSocket::timerEvent(event);
+void HTTPConnection::checkDeadline() {
+    if (!m_deadline.hasExpired())
         return;
-    }
-    // Too slow to send its request, or to take its reply and go: drop it.
-    m_deadline.stop();
+    // Too slow to send its request, or to take its reply and go.
+    m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     m_buffer = QByteArray();
-    abort();
     finish();
 }
 
 void HTTPConnection::onReadyRead() {
     if (m_stage != Stage::Reading) {
         // One request per connection: whatever follows is read and dropped, so a client that
-        // keeps sending cannot fill memory and its close does not reset the reply.
+        // keeps sending cannot fill memory.
+        m_moreMayCome = true;
         skip(bytesAvailable());
         return;
     }
@@ -52,14 +50,10 @@ void HTTPConnection::onReadyRead() {
     case Web::FrameState::Incomplete:
         return;
     case Web::FrameState::HeaderTooLarge:
-        m_buffer = QByteArray();
-        m_stage = Stage::Handling;
-        reply(errorBody(QStringLiteral("Request Header Too Large")));
+        refuse(QStringLiteral("Request Header Too Large"));
         return;
     case Web::FrameState::BodyTooLarge:
-        m_buffer = QByteArray();
-        m_stage = Stage::Handling;
-        reply(errorBody(QStringLiteral("Request Body Too Large")));
+        refuse(QStringLiteral("Request Body Too Large"));
         return;
     case Web::FrameState::Complete:
         handleRequest(frame);
@@ -67,10 +61,20 @@ void HTTPConnection::onReadyRead() {
     }
 }
 
+void HTTPConnection::refuse(const QString& description) {
+    m_buffer = QByteArray();
+    m_moreMayCome = true;
+    m_stage = Stage::Handling;
+    reply(errorBody(description));
+}
+
 void HTTPConnection::handleRequest(const Web::Frame& frame) {
     m_stage = Stage::Handling;
-    m_deadline.stop();
-    const QString headerBlock = QString::fromUtf8(QByteArrayView(m_buffer).first(frame.headerLength));
+    m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    const qsizetype requestEnd = frame.headerLength + 4 + frame.bodyLength;
+    m_moreMayCome = m_buffer.size() > requestEnd;
+    const QString headerBlock =
+        QString::fromUtf8(QByteArrayView(m_buffer).first(frame.headerLength));
     Web::RequestHead head = Web::ProcessHeaders(headerBlock);
     type = head.type;
     path = head.path;
@@ -95,15 +99,28 @@ void HTTPConnection::reply(const QByteArray& body) {
         finish();
         return;
     }
-    m_deadline.start(m_limits.closeTimeoutMs, this);
+    m_deadline = QDeadlineTimer(m_limits.closeTimeoutMs);
     write(Web::replyFrame(body));
+    // Straight to the kernel: a small reply needs no further trip through the event loop.
+    flush();
+    if (bytesToWrite() == 0)
+        replyWritten();
 }
 
 void HTTPConnection::onBytesWritten() {
-    if (m_stage != Stage::Replying || bytesToWrite() > 0)
+    if (m_stage == Stage::Replying && bytesToWrite() == 0)
+        replyWritten();
+}
+
+void HTTPConnection::replyWritten() {
+    int unread = 0;
+    if (!m_moreMayCome && ::ioctl(int(socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0) {
+        // Nothing more from the client: closing now cannot cost it the reply.
+        finish();
         return;
-    // The reply is out: end our side and wait for the client to end its own, so that bytes it
-    // still sends do not turn the close into a reset that could cost it the reply.
+    }
+    // The client may still be sending: end our side and read on until it ends its own, since
+    // closing with its bytes unread would reset the connection and could lose the reply.
     m_stage = Stage::Closing;
     ::shutdown(int(socketDescriptor()), SHUT_WR);
     skip(bytesAvailable());
@@ -119,7 +136,6 @@ void HTTPConnection::onDisconnected() {
 }
 
 void HTTPConnection::finish() {
-    m_deadline.stop();
     if (state() != QAbstractSocket::UnconnectedState)
         abort();
     deleteLater();

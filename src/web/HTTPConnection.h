@@ -3,8 +3,8 @@
 
 #include "web/HttpMessage.h"
 
-#include <QBasicTimer>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 // One client connection: reads one request, hands it to the handler, writes the reply and
@@ -15,8 +15,8 @@ class HTTPConnection final : public QTcpSocket {
 public:
     struct Limits {
         Web::FrameLimits frame;
-        int requestTimeoutMs = 10000;  // to receive a complete request
-        int closeTimeoutMs = 10000;    // to deliver the reply and see the client go
+        int requestTimeoutMs = 10000; // to receive a complete request
+        int closeTimeoutMs = 10000;   // to take the reply and go
     };
 
     HTTPConnection(Web::RequestHandler& handler, const Limits& limits, QObject* parent = nullptr);
@@ -27,11 +27,9 @@ public:
     QString type;
     QString path;
 
-    // Bytes held for a request still arriving.
-    qsizetype bufferedBytes() const { return m_buffer.size(); }
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
+    // Drops the connection when its client has been too slow. The server calls it now and then;
+    // one timer for all connections is far cheaper than one each.
+    void checkDeadline();
 
 private:
     enum class Stage { Reading, Handling, Replying, Closing };
@@ -40,14 +38,18 @@ private:
     void onBytesWritten();
     void onDisconnected();
     void handleRequest(const Web::Frame& frame);
+    void refuse(const QString& description);
     void reply(const QByteArray& body);
+    void replyWritten();
     void finish();
 
     Web::RequestHandler& m_handler;
     Limits m_limits;
     Stage m_stage = Stage::Reading;
     bool m_peerGone = false;
+    // The client may still be sending: close gently, or its bytes would reset the reply.
+    bool m_moreMayCome = false;
     QByteArray m_buffer;
     qsizetype m_searched = 0;
-    QBasicTimer m_deadline;
+    QDeadlineTimer m_deadline;
 };

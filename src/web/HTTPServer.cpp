@@ -16,7 +16,7 @@ public:
         setListenBacklogSize(1024);
         // Out of descriptors or the like: the listener pauses itself; try again shortly.
         connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-            QTimer::singleShot(100, this, [this] { m_server.updateAccepting(); });
+            QTimer::singleShot(100, this, [this] { m_server.updateAccepting(true); });
         });
     }
 
@@ -44,8 +44,14 @@ HTTPServer::HTTPServer(std::unique_ptr<Web::RequestHandler> handler, QObject* pa
 
 HTTPServer::HTTPServer(std::unique_ptr<Web::RequestHandler> handler, const Limits& limits,
                        QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_limits(limits),
-      m_ipv4(new Listener(*this)), m_ipv6(new Listener(*this)) {}
+    : QObject(parent), m_handler(std::move(handler)), m_limits(limits), m_ipv4(new Listener(*this)),
+      m_ipv6(new Listener(*this)) {
+    // Deadlines are checked a few times per time-out: precise enough, and cheap for many clients.
+    const int shortest =
+        std::min(limits.connection.requestTimeoutMs, limits.connection.closeTimeoutMs);
+    m_sweep.setInterval(std::clamp(shortest / 8, 20, 1000));
+    connect(&m_sweep, &QTimer::timeout, this, &HTTPServer::sweep);
+}
 
 HTTPServer::~HTTPServer() {
     // Connections refer to the handler: end them before it goes.
@@ -53,13 +59,15 @@ HTTPServer::~HTTPServer() {
     const auto connections = findChildren<HTTPConnection*>(Qt::FindDirectChildrenOnly);
     for (HTTPConnection* connection : connections)
         delete connection;
+    m_connections.clear();
 }
 
 bool HTTPServer::listen() {
     close();
     raiseDescriptorLimit(m_limits.maxConnections + 256);
     if (!m_ipv4->listen(QHostAddress::LocalHost, m_port)) {
-        Alerts::show(QStringLiteral("Server Error: ") + QString::number(int(m_ipv4->serverError())));
+        Alerts::show(QStringLiteral("Server Error: ") +
+                     QString::number(int(m_ipv4->serverError())));
         return false;
     }
     // Same port on IPv6 loopback; a system without IPv6 serves IPv4 alone.
@@ -72,7 +80,7 @@ bool HTTPServer::listen() {
             return false;
         }
     }
-    updateAccepting();
+    updateAccepting(true);
     return true;
 }
 
@@ -81,9 +89,13 @@ void HTTPServer::close() {
     m_ipv6->close();
 }
 
-bool HTTPServer::isListening() const { return m_ipv4->isListening(); }
+bool HTTPServer::isListening() const {
+    return m_ipv4->isListening();
+}
 
-quint16 HTTPServer::serverPort() const { return m_ipv4->serverPort(); }
+quint16 HTTPServer::serverPort() const {
+    return m_ipv4->serverPort();
+}
 
 void HTTPServer::takeConnection(qintptr descriptor) {
     auto* connection = new HTTPConnection(*m_handler, m_limits.connection, this);
@@ -92,20 +104,33 @@ void HTTPServer::takeConnection(qintptr descriptor) {
         ::close(int(descriptor));
         return;
     }
-    ++m_connections;
-    connect(connection, &QObject::destroyed, this, [this] {
-        --m_connections;
+    m_connections.insert(connection);
+    connect(connection, &QObject::destroyed, this, [this, connection] {
+        m_connections.remove(connection);
         updateAccepting();
     });
     updateAccepting();
 }
 
-void HTTPServer::updateAccepting() {
-    const bool room = m_connections < m_limits.maxConnections;
+void HTTPServer::sweep() {
+    // checkDeadline only schedules deletion, so the set does not change under the loop.
+    for (HTTPConnection* connection : std::as_const(m_connections))
+        connection->checkDeadline();
+}
+
+void HTTPServer::updateAccepting(bool force) {
+    if (m_connections.isEmpty())
+        m_sweep.stop();
+    else if (!m_sweep.isActive())
+        m_sweep.start();
+    const bool pause = m_connections.size() >= m_limits.maxConnections;
+    if (pause == m_paused && !force)
+        return;
+    m_paused = pause;
     for (Listener* listener : {m_ipv4, m_ipv6}) {
         if (!listener->isListening())
             continue;
-        if (room)
+        if (!pause)
             listener->resumeAccepting();
         else
             listener->pauseAccepting();

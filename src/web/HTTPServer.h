@@ -5,7 +5,9 @@
 #include "web/HttpMessage.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,18 +37,22 @@ public:
     bool isListening() const;
     quint16 serverPort() const;
 
-    int connectionCount() const { return m_connections; }
+    int connectionCount() const { return int(m_connections.size()); }
 
 private:
     class Listener;
 
     void takeConnection(qintptr descriptor);
-    void updateAccepting();
+    // `force`: set the listeners even when the limit has not been crossed.
+    void updateAccepting(bool force = false);
+    void sweep();
 
     std::unique_ptr<Web::RequestHandler> m_handler;
     Limits m_limits;
     quint16 m_port = 6632;
     Listener* m_ipv4;
     Listener* m_ipv6;
-    int m_connections = 0;
+    QSet<HTTPConnection*> m_connections;
+    QTimer m_sweep; // runs while there are connections
+    bool m_paused = false;
 };

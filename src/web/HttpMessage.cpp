@@ -43,7 +43,8 @@ RequestHead ProcessHeaders(QStringView headerBlock) {
 
     const QString colon = QStringLiteral(": ");
     for (qsizetype i = 1; i < lines.size(); ++i)
-        head.parameters.set(TextRules::field(lines[i], colon, 1), TextRules::field(lines[i], colon, 2));
+        head.parameters.set(TextRules::field(lines[i], colon, 1),
+                            TextRules::field(lines[i], colon, 2));
     return head;
 }
 
@@ -98,7 +99,7 @@ Frame frameRequest(QByteArrayView received, const FrameLimits& limits, qsizetype
         return frame;
     }
     frame.state = received.size() - (blank + 4) >= frame.bodyLength ? FrameState::Complete
-                                                                     : FrameState::Incomplete;
+                                                                    : FrameState::Incomplete;
     return frame;
 }
 

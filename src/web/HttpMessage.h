@@ -23,12 +23,12 @@ public:
     qsizetype size() const { return m_values.size(); }
 
 private:
-    QHash<QString, QString> m_values;  // folded key to value
+    QHash<QString, QString> m_values; // folded key to value
 };
 
 struct RequestHead {
-    QString type;  // the method, as sent
-    QString path;  // the target before "?", without its first character
+    QString type; // the method, as sent
+    QString path; // the target before "?", without its first character
     Parameters parameters;
 };
 
@@ -49,8 +49,8 @@ enum class FrameState { Incomplete, Complete, HeaderTooLarge, BodyTooLarge };
 
 struct Frame {
     FrameState state = FrameState::Incomplete;
-    qsizetype headerLength = -1;  // bytes before the blank line; -1 while not found
-    qsizetype bodyLength = 0;     // the body's bytes announced by Content-Length
+    qsizetype headerLength = -1; // bytes before the blank line; -1 while not found
+    qsizetype bodyLength = 0;    // the body's bytes announced by Content-Length
 };
 
 // Where the request in `received` ends: after the blank line, and after "Content-Length" more

@@ -22,7 +22,8 @@ bool tokenMatches(QStringView given, QStringView configured) {
     // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
     // byte of them keeps the time independent of the first difference.
     const auto digest = [](QStringView text) {
-        return QCryptographicHash::hash(TextRules::foldCase(text).toUtf8(), QCryptographicHash::Sha256);
+        return QCryptographicHash::hash(TextRules::foldCase(text).toUtf8(),
+                                        QCryptographicHash::Sha256);
     };
     const QByteArray a = digest(given);
     const QByteArray b = digest(configured);
@@ -41,11 +42,13 @@ QByteArray toJson(const QJsonObject& object) {
 }
 
 QByteArray error(const QString& description) {
-    return toJson({{StatusKey, QStringLiteral("Error")},
-                   {QStringLiteral("ErrorDescription"), description}});
+    return toJson(
+        {{StatusKey, QStringLiteral("Error")}, {QStringLiteral("ErrorDescription"), description}});
 }
 
-QByteArray success() { return toJson({{StatusKey, QStringLiteral("Success")}}); }
+QByteArray success() {
+    return toJson({{StatusKey, QStringLiteral("Success")}});
+}
 
 QJsonObject printerEntry(const QuillmerePrinter& printer) {
     return {{QStringLiteral("PrinterName"), printer.InternalName},
@@ -69,13 +72,15 @@ QString memberText(const QJsonObject& object, const QString& key) {
 const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
 } // namespace
 
-PrintAPI::PrintAPI(PrefsSource prefs, QObject* parent) : QObject(parent), m_prefs(std::move(prefs)) {}
+PrintAPI::PrintAPI(PrefsSource prefs, QObject* parent)
+    : QObject(parent), m_prefs(std::move(prefs)) {}
 
 PrintAPI::~PrintAPI() = default;
 
 void PrintAPI::handle(const Web::Request& request, Web::Respond respond) {
     const auto is = [&request](QStringView type, QStringView path) {
-        return TextRules::equalsNoCase(request.type, type) && TextRules::equalsNoCase(request.path, path);
+        return TextRules::equalsNoCase(request.type, type) &&
+               TextRules::equalsNoCase(request.path, path);
     };
     if (is(u"GET", u"ListPrinters"))
         respond(ListPrinters());
@@ -92,12 +97,19 @@ void PrintAPI::handle(const Web::Request& request, Web::Respond respond) {
 }
 
 QByteArray PrintAPI::ListPrinters() const {
+    // Records never change once made, so the same records give the same reply: web pages poll
+    // this, and the table is only rebuilt when printers are listed again.
+    const QList<PrinterRef>& printers = Printers::AvailablePrinters().printers();
+    if (m_listedPrinters && *m_listedPrinters == printers)
+        return m_listReply;
     QJsonArray entries;
-    for (const PrinterRef& printer : Printers::AvailablePrinters().printers()) {
+    for (const PrinterRef& printer : printers) {
         if (printer->QuillmereDriver)
             entries.append(printerEntry(*printer));
     }
-    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    m_listedPrinters = printers;
+    m_listReply = QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    return m_listReply;
 }
 
 QByteArray PrintAPI::SelectedPrinter() const {
@@ -135,7 +147,8 @@ QByteArray PrintAPI::PaperSizes(const QByteArray& body) const {
     return QJsonDocument(entries).toJson(QJsonDocument::Compact);
 }
 
-void PrintAPI::Print(const Web::Parameters& parameters, const QByteArray& body, Web::Respond respond) {
+void PrintAPI::Print(const Web::Parameters& parameters, const QByteArray& body,
+                     Web::Respond respond) {
     const QString token = parameters.value(u"Auth-Token");
     if (token.isEmpty()) {
         respond(error(QStringLiteral("No Auth Token")));
@@ -214,14 +227,17 @@ void PrintAPI::beginPrint() {
     }
     if (body.contains(QStringLiteral("URL"))) {
         QPointer<PrintAPI> self(this);
-        FileHandling::SaveURL(memberText(body, QStringLiteral("URL")), [self](const FileItem& file) {
-            // A download that failed leaves an empty file; answering "Success" for it would hide
-            // the failure, so the empty file goes and the client hears the file is missing.
-            if (!file.isNull() && file.exists() && !file.isFolder() && QFileInfo(file.nativePath()).size() == 0)
-                QFile::remove(file.nativePath());
-            if (self)
-                self->dispatchFile(file);
-        });
+        FileHandling::SaveURL(memberText(body, QStringLiteral("URL")),
+                              [self](const FileItem& file) {
+                                  // A download that failed leaves an empty file; answering
+                                  // "Success" for it would hide the failure, so the empty file goes
+                                  // and the client hears the file is missing.
+                                  if (!file.isNull() && file.exists() && !file.isFolder() &&
+                                      QFileInfo(file.nativePath()).size() == 0)
+                                      QFile::remove(file.nativePath());
+                                  if (self)
+                                      self->dispatchFile(file);
+                              });
         return;
     }
     dispatchFile(FileItem());

@@ -8,11 +8,13 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QStringView>
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace Web {
 // Whether a client's token equals the configured one, letter case aside. The time taken does
@@ -54,6 +56,8 @@ private:
     void endPrint(const QByteArray& reply);
 
     PrefsSource m_prefs;
+    mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
+    mutable QByteArray m_listReply;
     std::deque<PrintWork> m_waiting;
-    bool m_printing = false;  // m_waiting.front() is being worked on
+    bool m_printing = false; // m_waiting.front() is being worked on
 };

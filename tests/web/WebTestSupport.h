@@ -23,7 +23,9 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     return done();
 }
 
-inline void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
+inline void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
 
 // A raw client: every byte it receives is kept; `closed` tells when the server ended the
 // connection.
@@ -31,14 +33,16 @@ class RawClient {
 public:
     explicit RawClient(quint16 port, const QHostAddress& address = QHostAddress::LocalHost)
         : m_socket(std::make_unique<QTcpSocket>()) {
-        QObject::connect(m_socket.get(), &QTcpSocket::readyRead, [this] { m_received += m_socket->readAll(); });
+        QObject::connect(m_socket.get(), &QTcpSocket::readyRead,
+                         [this] { m_received += m_socket->readAll(); });
         QObject::connect(m_socket.get(), &QTcpSocket::disconnected, [this] { m_closed = true; });
         QObject::connect(m_socket.get(), &QTcpSocket::errorOccurred, [this] { m_failed = true; });
         m_socket->connectToHost(address, port);
     }
 
     bool waitConnected() {
-        pumpUntil([this] { return m_failed || m_socket->state() == QAbstractSocket::ConnectedState; });
+        pumpUntil(
+            [this] { return m_failed || m_socket->state() == QAbstractSocket::ConnectedState; });
         return m_socket->state() == QAbstractSocket::ConnectedState;
     }
     void send(const QByteArray& bytes) { m_socket->write(bytes); }
@@ -77,7 +81,9 @@ inline QByteArray bodyOf(const QByteArray& reply) {
     return blank < 0 ? QByteArray() : reply.mid(blank + 4);
 }
 
-inline QJsonDocument json(const QByteArray& text) { return QJsonDocument::fromJson(text); }
+inline QJsonDocument json(const QByteArray& text) {
+    return QJsonDocument::fromJson(text);
+}
 
 // Resident memory of this process in KiB.
 inline qint64 residentKiB() {

@@ -58,9 +58,10 @@ protected:
 TEST_F(HttpServerTest, request_getsFixedFrameAndServerCloses) {
     start();
     const QByteArray reply = exchange(port, "GET /ListPrinters?a=1 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(reply, QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
-                                "Access-Control-Allow-Headers: *\r\nContent-Type: application/json\r\n"
-                                "Content-Length: 8\r\nConnection: close\r\n\r\n{\"ok\":1}"));
+    EXPECT_EQ(reply,
+              QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                         "Access-Control-Allow-Headers: *\r\nContent-Type: application/json\r\n"
+                         "Content-Length: 8\r\nConnection: close\r\n\r\n{\"ok\":1}"));
     ASSERT_EQ(handler->requests.size(), 1);
     EXPECT_EQ(handler->requests[0].type, QStringLiteral("GET"));
     EXPECT_EQ(handler->requests[0].path, QStringLiteral("ListPrinters"));
@@ -87,8 +88,7 @@ TEST_F(HttpServerTest, bodyInThreeWritesWithPauses_isReadWhole) {
 
 TEST_F(HttpServerTest, secondRequestOnTheConnection_isNeverRead) {
     start();
-    const QByteArray reply =
-        exchange(port, "GET /One HTTP/1.1\r\n\r\nGET /Two HTTP/1.1\r\n\r\n");
+    const QByteArray reply = exchange(port, "GET /One HTTP/1.1\r\n\r\nGET /Two HTTP/1.1\r\n\r\n");
     EXPECT_EQ(reply.count("HTTP/1.1 200 OK"), 1);
     ASSERT_EQ(handler->requests.size(), 1);
     EXPECT_EQ(handler->requests[0].path, QStringLiteral("One"));
@@ -182,7 +182,7 @@ TEST_F(HttpServerTest, atConnectionLimit_nextClientWaitsForAFreeSlot) {
     ASSERT_TRUE(pumpUntil([this] { return server->connectionCount() == 3; }));
 
     RawClient waiting(port);
-    ASSERT_TRUE(waiting.waitConnected());  // the listen queue takes it
+    ASSERT_TRUE(waiting.waitConnected()); // the listen queue takes it
     waiting.send("GET /ListPrinters HTTP/1.1\r\n\r\n");
     pumpFor(200);
     EXPECT_EQ(server->connectionCount(), 3);
@@ -210,7 +210,8 @@ TEST_F(HttpServerTest, portInUse_alertsServerErrorWithCode) {
     busy.setPort(occupant.serverPort());
     EXPECT_FALSE(busy.listen());
     EXPECT_EQ(RecordingAlerts::take(),
-              QStringList{QStringLiteral("Server Error: %1").arg(int(QAbstractSocket::AddressInUseError))});
+              QStringList{
+                  QStringLiteral("Server Error: %1").arg(int(QAbstractSocket::AddressInUseError))});
 }
 
 TEST(WebServiceInApp, preflight_getsFixedFrameWithEmptyBody) {
@@ -225,15 +226,16 @@ TEST(WebServiceInApp, preflight_getsFixedFrameWithEmptyBody) {
                                       "OPTIONS /Print HTTP/1.1\r\nOrigin: http://example.test\r\n"
                                       "Access-Control-Request-Method: POST\r\n"
                                       "Access-Control-Request-Headers: Auth-Token\r\n\r\n");
-    EXPECT_EQ(reply, QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
-                                "Access-Control-Allow-Headers: *\r\nContent-Type: application/json\r\n"
-                                "Content-Length: 0\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(reply,
+              QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                         "Access-Control-Allow-Headers: *\r\nContent-Type: application/json\r\n"
+                         "Content-Length: 0\r\nConnection: close\r\n\r\n"));
 }
 
 TEST(WebServiceInApp, stopAndStart_sameServerOnTheNewPort) {
     TestFolders folders;
     App app(folders.supportFolder());
-    app.Server_Stop();  // never started: nothing happens
+    app.Server_Stop(); // never started: nothing happens
     EXPECT_EQ(app.mServer, nullptr);
 
     QTcpServer probe;
@@ -257,7 +259,8 @@ TEST(WebServiceInApp, stopAndStart_sameServerOnTheNewPort) {
     EXPECT_EQ(app.mServer, server);
     EXPECT_TRUE(server->isListening());
     EXPECT_NE(server->serverPort(), firstPort);
-    EXPECT_EQ(bodyOf(exchange(server->serverPort(), "GET /ListPrinters HTTP/1.1\r\n\r\n")), QByteArray("[]"));
+    EXPECT_EQ(bodyOf(exchange(server->serverPort(), "GET /ListPrinters HTTP/1.1\r\n\r\n")),
+              QByteArray("[]"));
 }
 
 } // namespace

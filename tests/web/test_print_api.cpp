@@ -30,7 +30,8 @@ PrinterRef printer(const char* description, const char* queue, bool label, const
     record->InternalName = QString::fromUtf8(queue);
     record->QuillmereDriver = label;
     if (ppd)
-        record->PPDFile = QStringLiteral(SKELVANE_SOURCE_DIR "/resources/driver/") + QString::fromUtf8(ppd);
+        record->PPDFile =
+            QStringLiteral(SKELVANE_SOURCE_DIR "/resources/driver/") + QString::fromUtf8(ppd);
     return record;
 }
 
@@ -85,10 +86,12 @@ struct ApiCase {
     const char* path;
     QByteArray body;
     std::optional<QString> token;
-    QByteArray reply;  // compact JSON, members in key order
+    QByteArray reply; // compact JSON, members in key order
 };
 
-void PrintTo(const ApiCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ApiCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ApiReplies : public PrintApiTest, public ::testing::WithParamInterface<ApiCase> {};
 
@@ -105,28 +108,37 @@ const QByteArray Sizes203 =
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApiReplies,
     ::testing::Values(
-        ApiCase{"listPrinters_labelPrintersInTableOrder", "GET", "ListPrinters", {}, std::nullopt,
+        ApiCase{"listPrinters_labelPrintersInTableOrder",
+                "GET",
+                "ListPrinters",
+                {},
+                std::nullopt,
                 R"([{"DisplayName":"Shipping Desk","PrinterName":"Shipping_Desk"},)"
                 R"({"DisplayName":"Back Room","PrinterName":"Back_Room"},)"
                 R"({"DisplayName":"Lost Driver","PrinterName":"Lost"}])"},
-        ApiCase{"methodAndPath_anyLetterCase", "get", "selectedprinter", {}, std::nullopt,
-                R"({"DisplayName":"Shipping Desk","PrinterName":"Shipping_Desk","Status":"Success"})"},
-        ApiCase{"paperSizes_inPpdOrder", "POST", "PaperSizes", R"({"Printer":"SHIPPING DESK"})", std::nullopt,
-                Sizes203},
+        ApiCase{
+            "methodAndPath_anyLetterCase",
+            "get",
+            "selectedprinter",
+            {},
+            std::nullopt,
+            R"({"DisplayName":"Shipping Desk","PrinterName":"Shipping_Desk","Status":"Success"})"},
+        ApiCase{"paperSizes_inPpdOrder", "POST", "PaperSizes", R"({"Printer":"SHIPPING DESK"})",
+                std::nullopt, Sizes203},
         ApiCase{"paperSizes_emptyObject", "POST", "PaperSizes", "{}", std::nullopt,
                 errorJson("No Printer Specified")},
-        ApiCase{"paperSizes_unknownPrinter", "POST", "PaperSizes", R"({"Printer":"Nowhere"})", std::nullopt,
-                errorJson("Printer Not Found")},
-        ApiCase{"paperSizes_printerWithoutPpd", "POST", "PaperSizes", R"({"Printer":"Office Laser"})",
-                std::nullopt, errorJson("No Sizes Found")},
+        ApiCase{"paperSizes_unknownPrinter", "POST", "PaperSizes", R"({"Printer":"Nowhere"})",
+                std::nullopt, errorJson("Printer Not Found")},
+        ApiCase{"paperSizes_printerWithoutPpd", "POST", "PaperSizes",
+                R"({"Printer":"Office Laser"})", std::nullopt, errorJson("No Sizes Found")},
         ApiCase{"paperSizes_notAnObject", "POST", "PaperSizes", R"(["Printer"])", std::nullopt,
                 errorJson("Request Body Is Not A JSON Object")},
         ApiCase{"paperSizes_notJson", "POST", "PaperSizes", "Printer=Shipping", std::nullopt,
                 errorJson("Request Body Is Not A JSON Object")},
         ApiCase{"printerConnected_alwaysNotFound", "POST", "PrinterConnected", "{}", std::nullopt,
                 errorJson("Function Not Found")},
-        ApiCase{"print_withoutToken", "POST", "Print", R"({"Printer":"Shipping Desk"})", std::nullopt,
-                errorJson("No Auth Token")},
+        ApiCase{"print_withoutToken", "POST", "Print", R"({"Printer":"Shipping Desk"})",
+                std::nullopt, errorJson("No Auth Token")},
         ApiCase{"print_emptyToken", "POST", "Print", R"({"Printer":"Shipping Desk"})", QString(),
                 errorJson("No Auth Token")},
         ApiCase{"print_wrongToken", "POST", "Print", R"({"Printer":"Shipping Desk"})",
@@ -135,21 +147,28 @@ INSTANTIATE_TEST_SUITE_P(
                 QStringLiteral("Secret-Token-4"), errorJson("Invalid Auth Token")},
         ApiCase{"print_notAnObject", "POST", "Print", "[]", Token,
                 errorJson("Request Body Is Not A JSON Object")},
-        ApiCase{"print_emptyBody", "POST", "Print", {}, Token,
+        ApiCase{"print_emptyBody",
+                "POST",
+                "Print",
+                {},
+                Token,
                 errorJson("Request Body Is Not A JSON Object")},
-        ApiCase{"print_unknownPrinter", "POST", "Print", R"({"Printer":"Nowhere","Data":"^XA^XZ"})", Token,
-                errorJson("Printer Not Connected")},
-        ApiCase{"print_sizeKeywordIsNoDisplayName", "POST", "Print",
-                R"({"Printer":"Shipping Desk","PaperSize":"w288h432","Data":"x","ContentType":"x-application/zpl"})",
-                Token, errorJson("Size Not Found")},
+        ApiCase{"print_unknownPrinter", "POST", "Print", R"({"Printer":"Nowhere","Data":"^XA^XZ"})",
+                Token, errorJson("Printer Not Connected")},
+        ApiCase{
+            "print_sizeKeywordIsNoDisplayName", "POST", "Print",
+            R"({"Printer":"Shipping Desk","PaperSize":"w288h432","Data":"x","ContentType":"x-application/zpl"})",
+            Token, errorJson("Size Not Found")},
         ApiCase{"print_sizeOfPrinterWithoutPpd", "POST", "Print",
-                R"({"Printer":"Office Laser","PaperSize":"4.00x6.00"})", Token, errorJson("No Sizes Found")},
+                R"({"Printer":"Office Laser","PaperSize":"4.00x6.00"})", Token,
+                errorJson("No Sizes Found")},
         ApiCase{"print_sizeWithoutPrinter", "POST", "Print", R"({"PaperSize":"4.00x6.00"})", Token,
                 errorJson("No Sizes Found")},
         ApiCase{"print_noFileGiven", "POST", "Print", R"({"Printer":"Shipping Desk"})", Token,
                 errorJson("File does not exist")},
         ApiCase{"print_dataWithoutContentType", "POST", "Print",
-                R"({"Printer":"Shipping Desk","Data":"^XA^XZ"})", Token, errorJson("No ContentType For Data")},
+                R"({"Printer":"Shipping Desk","Data":"^XA^XZ"})", Token,
+                errorJson("No ContentType For Data")},
         ApiCase{"deleteMethod_emptyBody", "DELETE", "Print", {}, Token, {}},
         ApiCase{"getOfPostPath_emptyBody", "GET", "PaperSizes", {}, std::nullopt, {}},
         ApiCase{"postOfGetPath_emptyBody", "POST", "ListPrinters", {}, std::nullopt, {}},
@@ -165,22 +184,34 @@ TEST_F(PrintApiTest, listPrinters_noLabelPrinters_emptyArray) {
     EXPECT_EQ(call("GET", "ListPrinters"), QByteArray("[]"));
 }
 
+TEST_F(PrintApiTest, listPrinters_followsARebuiltTable) {
+    EXPECT_EQ(json(call("GET", "ListPrinters")).array().size(), 3);
+    PrinterTable rebuilt;
+    rebuilt.insert(printer("Shipping Desk", "Shipping_Desk_2", true, "quillmere-zpl-203.ppd"));
+    Printers::AvailablePrinters() = rebuilt;
+    EXPECT_EQ(call("GET", "ListPrinters"),
+              QByteArray(R"([{"DisplayName":"Shipping Desk","PrinterName":"Shipping_Desk_2"}])"));
+}
+
 TEST_F(PrintApiTest, selectedPrinter_settingNamesNonLabelPrinter_notSet) {
     prefs.set(QStringLiteral("SelectedPrinter"), QStringLiteral("Office Laser"));
-    EXPECT_EQ(call("GET", "SelectedPrinter"),
-              QByteArray(R"({"DisplayName":"Not Set","PrinterName":"Not Set","Status":"Success"})"));
+    EXPECT_EQ(
+        call("GET", "SelectedPrinter"),
+        QByteArray(R"({"DisplayName":"Not Set","PrinterName":"Not Set","Status":"Success"})"));
 }
 
 TEST_F(PrintApiTest, unknownPrinter_notifyAndSenderAreStillTakenOver) {
-    EXPECT_EQ(call("POST", "Print", R"({"Printer":"Nowhere","Notify":"Order 7","Sender":"Shop"})", Token),
-              errorJson("Printer Not Connected"));
+    EXPECT_EQ(
+        call("POST", "Print", R"({"Printer":"Nowhere","Notify":"Order 7","Sender":"Shop"})", Token),
+        errorJson("Printer Not Connected"));
     EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("Order 7"));
     EXPECT_EQ(Printing::state().sender, QStringLiteral("Shop"));
 }
 
 TEST_F(PrintApiTest, sizeFoundButNoFile_selectedSizeStaysSet) {
-    EXPECT_EQ(call("POST", "Print", R"({"Printer":"Shipping Desk","PaperSize":"4.00X4.00"})", Token),
-              errorJson("File does not exist"));
+    EXPECT_EQ(
+        call("POST", "Print", R"({"Printer":"Shipping Desk","PaperSize":"4.00X4.00"})", Token),
+        errorJson("File does not exist"));
     ASSERT_TRUE(Printing::state().selectedSize);
     EXPECT_EQ(Printing::state().selectedSize->InternalName, QStringLiteral("w288h288"));
 }
@@ -199,19 +230,22 @@ TEST_F(PrintApiTest, emptyTokenSetting_refusesEveryToken) {
 TEST_F(PrintApiTest, downloadThatFails_fileDoesNotExistAtItsPath) {
     TestFolders folders;
     // Nothing listens on port 1 of loopback.
-    const QByteArray reply = call("POST", "Print", R"({"Printer":"Shipping Desk","URL":"http://127.0.0.1:1/a.zpl"})", Token);
+    const QByteArray reply = call(
+        "POST", "Print", R"({"Printer":"Shipping Desk","URL":"http://127.0.0.1:1/a.zpl"})", Token);
     const QJsonObject object = json(reply).object();
     EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
-    EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(QStringLiteral("File does not exist")))
+    EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(
+        QStringLiteral("File does not exist")))
         << reply.constData();
 }
 
 TEST_F(PrintApiTest, printedRequest_sizeBackToTheSettingsAfterwards) {
     TestFolders folders;
-    const QByteArray reply = call("POST", "Print",
-                                  R"({"Printer":"Shipping Desk","PaperSize":"2.00x1.00","Data":"^XA^XZ",)"
-                                  R"("ContentType":"x-application/zpl"})",
-                                  Token);
+    const QByteArray reply =
+        call("POST", "Print",
+             R"({"Printer":"Shipping Desk","PaperSize":"2.00x1.00","Data":"^XA^XZ",)"
+             R"("ContentType":"x-application/zpl"})",
+             Token);
     EXPECT_EQ(reply, QByteArray(R"({"Status":"Success"})"));
     ASSERT_TRUE(Printing::state().selectedSize);
     EXPECT_EQ(Printing::state().selectedSize->InternalName, QStringLiteral("w288h432"));
@@ -223,7 +257,10 @@ TEST_F(PrintApiTest, settingsAreNeverChanged) {
     call("GET", "ListPrinters");
     call("GET", "SelectedPrinter");
     call("POST", "PaperSizes", R"({"Printer":"Back Room"})");
-    call("POST", "Print", R"({"Printer":"Back Room","PaperSize":"4.00x6.00","Data":"^XA^XZ","ContentType":"x-application/zpl"})", Token);
+    call(
+        "POST", "Print",
+        R"({"Printer":"Back Room","PaperSize":"4.00x6.00","Data":"^XA^XZ","ContentType":"x-application/zpl"})",
+        Token);
     call("POST", "Print", R"({"Printer":"Nowhere"})", Token);
     EXPECT_EQ(prefs.entries(), before);
 }
@@ -237,7 +274,9 @@ struct TokenCase {
     bool matches;
 };
 
-void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TokenMatch : public ::testing::TestWithParam<TokenCase> {};
 
@@ -247,14 +286,15 @@ TEST_P(TokenMatch, comparesLetterCaseAside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenMatch,
-    ::testing::Values(TokenCase{"same", QStringLiteral("abc123"), QStringLiteral("abc123"), true},
-                      TokenCase{"otherLetterCase", QStringLiteral("ABC123"), QStringLiteral("abc123"), true},
-                      TokenCase{"oneCharacterDiffers", QStringLiteral("abc124"), QStringLiteral("abc123"), false},
-                      TokenCase{"longer", QStringLiteral("abc1234"), QStringLiteral("abc123"), false},
-                      TokenCase{"shorter", QStringLiteral("abc12"), QStringLiteral("abc123"), false},
-                      TokenCase{"emptySetting_emptyToken", QString(), QString(), false},
-                      TokenCase{"emptySetting_anyToken", QStringLiteral("x"), QString(), false},
-                      TokenCase{"nonAsciiLettersKeepTheirCase", QStringLiteral("É"), QStringLiteral("é"), false}),
+    ::testing::Values(
+        TokenCase{"same", QStringLiteral("abc123"), QStringLiteral("abc123"), true},
+        TokenCase{"otherLetterCase", QStringLiteral("ABC123"), QStringLiteral("abc123"), true},
+        TokenCase{"oneCharacterDiffers", QStringLiteral("abc124"), QStringLiteral("abc123"), false},
+        TokenCase{"longer", QStringLiteral("abc1234"), QStringLiteral("abc123"), false},
+        TokenCase{"shorter", QStringLiteral("abc12"), QStringLiteral("abc123"), false},
+        TokenCase{"emptySetting_emptyToken", QString(), QString(), false},
+        TokenCase{"emptySetting_anyToken", QStringLiteral("x"), QString(), false},
+        TokenCase{"nonAsciiLettersKeepTheirCase", QStringLiteral("É"), QStringLiteral("é"), false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -23,7 +23,9 @@ struct HeadCase {
     std::vector<std::pair<const char*, std::optional<const char*>>> parameters;
 };
 
-void PrintTo(const HeadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RequestHeadTest : public ::testing::TestWithParam<HeadCase> {};
 
@@ -46,25 +48,47 @@ TEST_P(RequestHeadTest, parsesAsStated) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestHeadTest,
     ::testing::Values(
-        HeadCase{"queryPairs_valueEndsAtSecondEquals", "GET /ListPrinters?a=1&b=2=3 HTTP/1.1", "GET",
-                 "ListPrinters", {{"a", "1"}, {"b", "2"}}},
+        HeadCase{"queryPairs_valueEndsAtSecondEquals",
+                 "GET /ListPrinters?a=1&b=2=3 HTTP/1.1",
+                 "GET",
+                 "ListPrinters",
+                 {{"a", "1"}, {"b", "2"}}},
         HeadCase{"rootTarget_givesEmptyPath", "GET / HTTP/1.1", "GET", "", {}},
-        HeadCase{"percentAndPlus_keptAsSent", "GET /Print?x=x%20y&p=a+b HTTP/1.1", "GET", "Print",
+        HeadCase{"percentAndPlus_keptAsSent",
+                 "GET /Print?x=x%20y&p=a+b HTTP/1.1",
+                 "GET",
+                 "Print",
                  {{"x", "x%20y"}, {"p", "a+b"}}},
-        HeadCase{"headerKey_anyLetterCase", "POST /Print HTTP/1.1\r\nauth-token: abc", "POST", "Print",
+        HeadCase{"headerKey_anyLetterCase",
+                 "POST /Print HTTP/1.1\r\nauth-token: abc",
+                 "POST",
+                 "Print",
                  {{"Auth-Token", "abc"}, {"AUTH-TOKEN", "abc"}}},
-        HeadCase{"headerValue_cutAtColonSpace", "GET /x HTTP/1.1\r\nX-Note: b: c", "GET", "x",
+        HeadCase{"headerValue_cutAtColonSpace",
+                 "GET /x HTTP/1.1\r\nX-Note: b: c",
+                 "GET",
+                 "x",
                  {{"X-Note", "b"}}},
-        HeadCase{"header_replacesQueryParameter", "GET /Print?Auth-Token=q HTTP/1.1\r\nAuth-Token: h",
-                 "GET", "Print", {{"auth-token", "h"}}},
-        HeadCase{"laterQueryPiece_replacesEarlier", "GET /p?a=1&a=2 HTTP/1.1", "GET", "p", {{"a", "2"}}},
-        HeadCase{"queryEndsAtSecondQuestionMark", "GET /p?a=1?b=2 HTTP/1.1", "GET", "p",
+        HeadCase{"header_replacesQueryParameter",
+                 "GET /Print?Auth-Token=q HTTP/1.1\r\nAuth-Token: h",
+                 "GET",
+                 "Print",
+                 {{"auth-token", "h"}}},
+        HeadCase{
+            "laterQueryPiece_replacesEarlier", "GET /p?a=1&a=2 HTTP/1.1", "GET", "p", {{"a", "2"}}},
+        HeadCase{"queryEndsAtSecondQuestionMark",
+                 "GET /p?a=1?b=2 HTTP/1.1",
+                 "GET",
+                 "p",
                  {{"a", "1"}, {"b", std::nullopt}}},
-        HeadCase{"pieceWithoutEquals_emptyValue", "GET /p?flag HTTP/1.1", "GET", "p", {{"flag", ""}}},
-        HeadCase{"headerWithoutColonSpace_wholeLineIsKey", "GET / HTTP/1.1\r\nHost:x\r\nBroken", "GET", "",
+        HeadCase{
+            "pieceWithoutEquals_emptyValue", "GET /p?flag HTTP/1.1", "GET", "p", {{"flag", ""}}},
+        HeadCase{"headerWithoutColonSpace_wholeLineIsKey",
+                 "GET / HTTP/1.1\r\nHost:x\r\nBroken",
+                 "GET",
+                 "",
                  {{"Host:x", ""}, {"Broken", ""}, {"Host", std::nullopt}}},
-        HeadCase{"methodOnly", "GET", "GET", "", {}},
-        HeadCase{"emptyBlock", "", "", "", {}},
+        HeadCase{"methodOnly", "GET", "GET", "", {}}, HeadCase{"emptyBlock", "", "", "", {}},
         HeadCase{"targetWithoutVersion", "DELETE /Print", "DELETE", "Print", {}},
         HeadCase{"pathKeepsLaterSlashes", "GET //a/b?c=d HTTP/1.1", "GET", "/a/b", {{"c", "d"}}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -78,7 +102,9 @@ struct FrameCase {
     qsizetype bodyLength;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
@@ -97,26 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameTest,
     ::testing::Values(
         FrameCase{"noBlankLine_waits", "GET / HTTP/1.1\r\nHost: x\r\n", FrameState::Incomplete, 0},
-        FrameCase{"noContentLength_completeAtBlankLine", "GET / HTTP/1.1\r\n\r\n", FrameState::Complete, 0},
+        FrameCase{"noContentLength_completeAtBlankLine", "GET / HTTP/1.1\r\n\r\n",
+                  FrameState::Complete, 0},
         FrameCase{"bodyShort_waits", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabc",
                   FrameState::Incomplete, 5},
         FrameCase{"bodyWhole_complete", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde",
                   FrameState::Complete, 5},
-        FrameCase{"bytesBeyondBody_notPartOfIt", "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcdefg",
-                  FrameState::Complete, 5},
-        FrameCase{"fieldNameAnyCase", "POST / HTTP/1.1\r\ncontent-length: 2\r\n\r\na", FrameState::Incomplete,
-                  2},
-        FrameCase{"notANumber_noBody", "POST / HTTP/1.1\r\nContent-Length: 2x\r\n\r\n", FrameState::Complete,
-                  0},
-        FrameCase{"negative_noBody", "POST / HTTP/1.1\r\nContent-Length: -3\r\n\r\n", FrameState::Complete,
-                  0},
+        FrameCase{"bytesBeyondBody_notPartOfIt",
+                  "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcdefg", FrameState::Complete, 5},
+        FrameCase{"fieldNameAnyCase", "POST / HTTP/1.1\r\ncontent-length: 2\r\n\r\na",
+                  FrameState::Incomplete, 2},
+        FrameCase{"notANumber_noBody", "POST / HTTP/1.1\r\nContent-Length: 2x\r\n\r\n",
+                  FrameState::Complete, 0},
+        FrameCase{"negative_noBody", "POST / HTTP/1.1\r\nContent-Length: -3\r\n\r\n",
+                  FrameState::Complete, 0},
         FrameCase{"queryParameterIsNoHeader", "POST /?Content-Length=4 HTTP/1.1\r\n\r\n",
                   FrameState::Complete, 0},
         FrameCase{"bodyOverLimit_refusedAtOnce", "POST / HTTP/1.1\r\nContent-Length: 11\r\n\r\n",
                   FrameState::BodyTooLarge, 11},
-        FrameCase{"hugeNumber_refused", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+        FrameCase{"hugeNumber_refused",
+                  "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
                   FrameState::BodyTooLarge, 11},
-        FrameCase{"headerOverLimit_withoutBlankLine", QByteArray(65, 'a'), FrameState::HeaderTooLarge, 0},
+        FrameCase{"headerOverLimit_withoutBlankLine", QByteArray(65, 'a'),
+                  FrameState::HeaderTooLarge, 0},
         FrameCase{"headerOverLimit_withBlankLine", QByteArray(65, 'a') + "\r\n\r\n",
                   FrameState::HeaderTooLarge, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -133,19 +162,19 @@ TEST(Frame, blankLineSplitAcrossPieces_isFoundWhenSearchingOn) {
 
 TEST(ReplyFrame, fixedHeaderLinesThenBodyUnchanged) {
     EXPECT_EQ(Web::replyFrame("[]"), QByteArray("HTTP/1.1 200 OK\r\n"
-                                                 "Access-Control-Allow-Origin: *\r\n"
-                                                 "Access-Control-Allow-Headers: *\r\n"
-                                                 "Content-Type: application/json\r\n"
-                                                 "Content-Length: 2\r\n"
-                                                 "Connection: close\r\n"
-                                                 "\r\n"
-                                                 "[]"));
+                                                "Access-Control-Allow-Origin: *\r\n"
+                                                "Access-Control-Allow-Headers: *\r\n"
+                                                "Content-Type: application/json\r\n"
+                                                "Content-Length: 2\r\n"
+                                                "Connection: close\r\n"
+                                                "\r\n"
+                                                "[]"));
 }
 
 TEST(ReplyFrame, contentLengthCountsBytesNotCharacters) {
     const QByteArray body = QStringLiteral("{\"Notify\":\"Größe €\"}").toUtf8();
     const QByteArray reply = Web::replyFrame(body);
-    ASSERT_EQ(body.size(), 24);  // 20 characters
+    ASSERT_EQ(body.size(), 24); // 20 characters
     EXPECT_TRUE(reply.contains("\r\nContent-Length: 24\r\n")) << reply.constData();
     EXPECT_TRUE(reply.endsWith(QByteArray(QByteArray("\r\n\r\n") + body)));
 }

@@ -89,7 +89,8 @@ TEST_F(WebAbuseTest, clientSendingOneBytePerSecond_isDroppedWhileOthersAreServed
     start(limits);
     RawClient slow(port);
     ASSERT_TRUE(slow.waitConnected());
-    const QByteArray request = "GET /ListPrinters HTTP/1.1\r\nHost: a-host-name-long-enough\r\n\r\n";
+    const QByteArray request =
+        "GET /ListPrinters HTTP/1.1\r\nHost: a-host-name-long-enough\r\n\r\n";
     int sent = 0;
     QTimer drip;
     QObject::connect(&drip, &QTimer::timeout, [&] {
@@ -114,22 +115,25 @@ TEST_F(WebAbuseTest, hundredMiBBody_refusedAndNothingKept) {
     RawClient big(port);
     ASSERT_TRUE(big.waitConnected());
     const qint64 total = 100LL * 1024 * 1024;
-    big.send("POST /Print HTTP/1.1\r\nAuth-Token: x\r\nContent-Length: " + QByteArray::number(total) +
-             "\r\n\r\n");
+    big.send("POST /Print HTTP/1.1\r\nAuth-Token: x\r\nContent-Length: " +
+             QByteArray::number(total) + "\r\n\r\n");
     const QByteArray chunk(1024 * 1024, '^');
     qint64 written = 0;
     // Keep sending while the server lets us, as a client that ignores the early reply would.
-    pumpUntil([&] {
-        while (!big.closed() && written < total && big.socket().bytesToWrite() < chunk.size()) {
-            big.send(chunk);
-            written += chunk.size();
-        }
-        return big.closed();
-    }, 60000);
+    pumpUntil(
+        [&] {
+            while (!big.closed() && written < total && big.socket().bytesToWrite() < chunk.size()) {
+                big.send(chunk);
+                written += chunk.size();
+            }
+            return big.closed();
+        },
+        60000);
     ASSERT_TRUE(big.closed());
     const QJsonObject reply = json(big.body()).object();
     EXPECT_EQ(reply[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
-    EXPECT_EQ(reply[QStringLiteral("ErrorDescription")].toString(), QStringLiteral("Request Body Too Large"));
+    EXPECT_EQ(reply[QStringLiteral("ErrorDescription")].toString(),
+              QStringLiteral("Request Body Too Large"));
     EXPECT_TRUE(othersAnswered());
     EXPECT_TRUE(allLetGo());
     EXPECT_TRUE(memoryBackNearIdle()) << residentKiB() - idleKiB << " KiB above idle";
@@ -159,7 +163,7 @@ TEST_F(WebAbuseTest, randomBytes_neverCrashOthersAnswered) {
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 40; ++i) {
         QByteArray bytes = noise(4 * (1 + random.bounded(20000)));
-        if (i % 2 == 0)  // half of them end a "header block", so they get parsed
+        if (i % 2 == 0) // half of them end a "header block", so they get parsed
             bytes.insert(random.bounded(bytes.size()), "\r\n\r\n");
         if (i % 4 == 0)
             bytes.prepend("POST /Print HTTP/1.1\r\nContent-Length: 12\r\nAuth-Token: x\r\n");

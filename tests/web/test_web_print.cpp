@@ -36,7 +36,8 @@ protected:
         SKELVANE_REQUIRE_CUPS();
         Printing::resetState();
         RecordingAlerts::take();
-        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"), QStringLiteral("Web Desk"));
+        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"),
+                                                  QStringLiteral("Web Desk"));
         ASSERT_TRUE(queue->ok());
         QDir().mkpath(folders.supportFolder());
         app = std::make_unique<App>(folders.supportFolder());
@@ -62,10 +63,12 @@ protected:
 
     // POSTs `body` to /Print with the token in lower case and returns the reply body.
     QByteArray post(const QJsonObject& body) {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(app->mServer->serverPort())));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(app->mServer->serverPort())));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("auth-token", Token.toLower().toUtf8());
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QNetworkReply* reply =
+            network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
         pumpUntil([reply] { return reply->isFinished(); }, 30000);
         const QByteArray answer = reply->readAll();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << qPrintable(reply->errorString());
