@@ -251,6 +251,29 @@ TEST_F(PrintApiTest, printedRequest_sizeBackToTheSettingsAfterwards) {
     EXPECT_EQ(Printing::state().selectedSize->InternalName, QStringLiteral("w288h432"));
 }
 
+TEST_F(PrintApiTest, printRequests_runOneAfterAnotherInArrivalOrder) {
+    TestFolders folders;
+    QList<QByteArray> replies;
+    const auto send = [&](const char* name) {
+        Web::Request request;
+        request.type = QStringLiteral("POST");
+        request.path = QStringLiteral("Print");
+        request.parameters.set(QStringLiteral("Auth-Token"), Token);
+        request.body = QByteArray(R"({"Printer":"Shipping Desk","Notify":")") + name +
+                       R"(","Data":"^XA^XZ","ContentType":"x-application/zpl"})";
+        api.handle(request, [&replies, name](const QByteArray& reply) {
+            replies.append(name + QByteArray(" ") + reply);
+        });
+    };
+    send("first");
+    send("second");
+    // The second has not begun while the first is being printed.
+    EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("first"));
+    ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (QList<QByteArray>{R"(first {"Status":"Success"})",
+                                          R"(second {"Status":"Success"})"}));
+}
+
 TEST_F(PrintApiTest, settingsAreNeverChanged) {
     TestFolders folders;
     const auto before = prefs.entries();
