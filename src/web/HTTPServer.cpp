@@ -11,7 +11,7 @@
 // Hands every accepted socket to the server instead of queueing it.
 class HTTPServer::Listener final : public QTcpServer {
 public:
-    Listener(HTTPServer& server) : QTcpServer(&server), m_server(server) {
+    explicit Listener(HTTPServer& server) : QTcpServer(&server), m_server(server) {
         // Clients that arrive together, or wait for a free slot, queue here rather than retry.
         setListenBacklogSize(1024);
         // Out of descriptors or the like: the listener pauses itself; try again shortly.
