@@ -3,12 +3,16 @@
 
 #include "app/Prefs.h"
 
+#include "platform/FileItem.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
 class HTTPServer;
+class QTimer;
 
 // The application object: owns the settings for the whole run and the long-lived services.
 class App final : public QObject {
@@ -46,6 +50,21 @@ public:
     void Server_Restart();
     HTTPServer* mServer = nullptr;
 
+    // Folder watching: a repeating timer whose every tick dispatches the folder of the
+    // "watchLocation" setting. Created stopped on first use, with the period of
+    // "watchCheckFrequency" (whole seconds, at least 1).
+    QTimer* FolderWatchTimer();
+    void setFolderWatchTimer(QTimer* timer);
+    void Watcher_Start(const FileItem& folder = FileItem());
+    void Watcher_Stop();
+    void Watcher_Restart(const FileItem& folder = FileItem());
+    // The tick: dispatches the watched folder, unless its previous dispatch is still running or
+    // waiting (a tick inside it would print its files a second time).
+    void FilesystemModifiedTimer(QTimer* timer);
+    // The period in milliseconds the setting asks for.
+    int watchPeriodMs();
+
 private:
+    QPointer<QTimer> mFolderWatchTimer;
     std::optional<Prefs> m_prefs;
 };

@@ -3,6 +3,7 @@
 #include "app/WindowSeam.h"
 #include "platform/Alerts.h"
 #include "ui/MessageBoxAlerts.h"
+#include "ui/SelectPrinterDialog.h"
 #include "ui/SettingsWindow.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     Alerts::setSink(&alerts);
     SettingsWindow settingsWindow;
     Windows::setSeam(&settingsWindow);
+    SelectPrinterDialog::Runner printerDialog;
+    Printers::setSelectPrinterSeam(&printerDialog);
 
     App app;
     app.Event_Open();

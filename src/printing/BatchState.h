@@ -23,7 +23,10 @@ struct BatchState {
     qint64 printedCount = 0;
     QString notifyTitle;
     QString sender;
-    QPointer<QTimer> watcher;    // the notification timer, replaced by every dispatch
+    QPointer<QTimer> watcher;    // the notification timer of the batch
+    // Set by the first printer choice of a batch, which alone saves prevPrinter and prevSize, so
+    // the end of the batch puts back the selection from before it.
+    bool batchOpen = false;
 };
 
 BatchState& state();
