@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/Dispatch.h"
+#include "IntakeFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WatchRig : IntakeRig {
+    explicit WatchRig(const QString& name, int periodSeconds) : IntakeRig(name) {
+        watched = path(QStringLiteral("watched"));
+        QDir().mkpath(watched);
+        prefs().set(QStringLiteral("watchFolder"), true);
+        prefs().set(QStringLiteral("watchLocation"), watched);
+        prefs().set(QStringLiteral("watchCheckFrequency"), periodSeconds);
+    }
+    ~WatchRig() { app->Watcher_Stop(); }
+    QString watched;
+};
+
+TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Delete"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    const QByteArray top = zpl("top") + QByteArray("\r\n\x00\xff", 4);
+    const QString a = writeOldFile(rig.watched + QStringLiteral("/a label.zpl"), top);
+    const QString b = writeOldFile(rig.watched + QStringLiteral("/deeper/it's $b.ZPL"), zpl("deeper"));
+    rig.app->Watcher_Start();
+    QDeadlineTimer period(2000 + 700);
+    ASSERT_TRUE(rig.queue->waitForJobs(2, 8000));
+    EXPECT_FALSE(period.hasExpired());
+    QSet<QByteArray> jobs{rig.queue->job(0), rig.queue->job(1)};
+    EXPECT_EQ(jobs, (QSet<QByteArray>{top, zpl("deeper")}));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 1000));
+    runFor(2500);
+    EXPECT_EQ(rig.queue->jobCount(), 2);
+    EXPECT_TRUE(RecordingAlerts::take().isEmpty());
+}
+
+TEST(WatchFolder, movesPrintedFilesWithTimeStampOnNameCollision) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Move"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    const QString done = rig.path(QStringLiteral("done"));
+    writeOldFile(done + QStringLiteral("/label.zpl"), "earlier");
+    rig.prefs().set(QStringLiteral("watchDelMove"), 1);
+    rig.prefs().set(QStringLiteral("watchMoveLocation"), done);
+    const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("moved"));
+    const QString other = writeOldFile(rig.watched + QStringLiteral("/other.zpl"), zpl("other"));
+    rig.app->Watcher_Start();
+    ASSERT_TRUE(rig.queue->waitForJobs(2, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(label) && !QFile::exists(other); }, 2000));
+    EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")), QByteArray("earlier"));
+    EXPECT_EQ(readAll(done + QStringLiteral("/other.zpl")), zpl("other"));
+    const QStringList stamped = QDir(done).entryList({QStringLiteral("label.zpl *")}, QDir::Files);
+    ASSERT_EQ(stamped.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^label\.zpl \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d$)"))
+                    .match(stamped[0])
+                    .hasMatch())
+        << stamped[0].toStdString();
+    EXPECT_EQ(readAll(done + QLatin1Char('/') + stamped[0]), zpl("moved"));
+}
+
+TEST(WatchFolder, fileWrittenSlowlyIsPrintedOnceWhole) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Slow"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    rig.app->Watcher_Start();
+    QFile file(rig.watched + QStringLiteral("/slow.zpl"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray whole;
+    for (int piece = 0; piece < 10; ++piece) {
+        const QByteArray bytes = zpl("piece " + QByteArray::number(piece));
+        file.write(bytes);
+        file.flush();
+        whole += bytes;
+        runFor(300);
+    }
+    file.close();
+    ASSERT_TRUE(rig.queue->waitForJobs(1, 5000));
+    runFor(2500);
+    ASSERT_EQ(rig.queue->jobCount(), 1);
+    EXPECT_EQ(rig.queue->job(0), whole);
+    EXPECT_FALSE(QFile::exists(file.fileName()));
+}
+
+TEST(WatchFolder, ticksThatFallDueDuringADispatchPrintNothingTwice) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Many"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    QSet<QByteArray> expected;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray bytes = zpl("file " + QByteArray::number(i));
+        expected.insert(bytes);
+        writeOldFile(rig.watched + QStringLiteral("/f%1.zpl").arg(i), bytes);
+    }
+    rig.app->Watcher_Start();
+    ASSERT_TRUE(rig.queue->waitForJobs(50, 30000));
+    runFor(2500);
+    ASSERT_EQ(rig.queue->jobCount(), 50);
+    QSet<QByteArray> received;
+    for (int i = 0; i < 50; ++i)
+        received.insert(rig.queue->job(i));
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(QDir(rig.watched).isEmpty());
+}
+
+TEST(WatchFolder, printerNotConnectedStopsWatching) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Gone"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    rig.prefs().set(QStringLiteral("SelectedPrinter"), QStringLiteral("No Such Printer"));
+    rig.app->Watcher_Start();
+    ASSERT_TRUE(waitUntil([&] { return !rig.app->FolderWatchTimer()->isActive(); }, 3000));
+    EXPECT_EQ(RecordingAlerts::take(), QStringList{QStringLiteral("Printer Not Connected")});
+    const QString label = writeOldFile(rig.watched + QStringLiteral("/late.zpl"), zpl("late"));
+    runFor(2500);
+    EXPECT_EQ(rig.queue->jobCount(), 0);
+    EXPECT_TRUE(QFile::exists(label));
+    EXPECT_TRUE(rig.prefs().boolean(QStringLiteral("watchFolder")));
+}
+
+struct MoveFailureCase {
+    const char* name;
+    bool moveTargetIsAFile;  // else every collision name of the next seconds is taken
+};
+
+void PrintTo(const MoveFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MoveFailure : public ::testing::TestWithParam<MoveFailureCase> {};
+
+TEST_P(MoveFailure, printedFileStaysAndUserIsToldOnce) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Keep"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    QString target = rig.path(QStringLiteral("done"));
+    if (GetParam().moveTargetIsAFile) {
+        target = rig.folders.writeFile(QStringLiteral("not-a-folder"), "x");
+    } else {
+        writeOldFile(target + QStringLiteral("/label.zpl"), "earlier");
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = -1; s < 15; ++s) {
+            writeOldFile(target + QStringLiteral("/label.zpl ") +
+                             now.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")),
+                         "taken");
+        }
+    }
+    rig.prefs().set(QStringLiteral("watchDelMove"), 1);
+    rig.prefs().set(QStringLiteral("watchMoveLocation"), target);
+    const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("keep me"));
+    rig.app->Watcher_Start();
+    ASSERT_TRUE(rig.queue->waitForJobs(1, 3000));
+    runFor(3500);
+    EXPECT_EQ(rig.queue->jobCount(), 1);
+    EXPECT_EQ(readAll(label), zpl("keep me"));
+    const QStringList alerts = RecordingAlerts::take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("label.zpl"))) << alerts[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoveFailure,
+                         ::testing::Values(MoveFailureCase{"moveTargetIsAFile", true},
+                                           MoveFailureCase{"collisionNamesTaken", false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(WatchFolder, changedFileIsPrintedAgainAfterAFailedMove) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Again"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    rig.prefs().set(QStringLiteral("watchDelMove"), 1);
+    rig.prefs().set(QStringLiteral("watchMoveLocation"), rig.path(QStringLiteral("missing")));
+    const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("one"));
+    rig.app->Watcher_Start();
+    ASSERT_TRUE(rig.queue->waitForJobs(1, 3000));
+    writeOldFile(label, zpl("two"));
+    ASSERT_TRUE(rig.queue->waitForJobs(2, 4000));
+    EXPECT_EQ(rig.queue->job(1), zpl("two"));
+    EXPECT_EQ(RecordingAlerts::take().size(), 2);
+}
+
+} // namespace
