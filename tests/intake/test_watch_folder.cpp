@@ -27,14 +27,14 @@ struct WatchRig : IntakeRig {
 
 TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
     SKELVANE_REQUIRE_CUPS();
-    WatchRig rig(QStringLiteral("Watch Delete"), 1);
+    WatchRig rig(QStringLiteral("Watch Delete"), 2);
     ASSERT_TRUE(rig.queue->ok());
     const QByteArray top = zpl("top") + QByteArray("\r\n\x00\xff", 4);
     const QString a = writeOldFile(rig.watched + QStringLiteral("/a label.zpl"), top);
     const QString b = writeOldFile(rig.watched + QStringLiteral("/deeper/it's $b.ZPL"), zpl("deeper"));
     rig.app->Watcher_Start();
     QDeadlineTimer period(2000 + 700);
-    ASSERT_TRUE(rig.queue->waitForJobs(2, 8000));
+    ASSERT_TRUE(rig.queue->waitForJobs(2, 2700));
     EXPECT_FALSE(period.hasExpired());
     QSet<QByteArray> jobs{rig.queue->job(0), rig.queue->job(1)};
     EXPECT_EQ(jobs, (QSet<QByteArray>{top, zpl("deeper")}));
