@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Watched-folder throughput and idle cost, against a private CUPS server and a loopback printer:
+//  1. a plain shell loop of "lpr -l" over 500 small ZPL files, timed until the printer has them all;
+//  2. the same 500 files placed in the watched folder (1 s period), timed until the printer has
+//     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1;
+//  3. the CPU time spent over 60 s of watching an empty folder.
+#include "app/App.h"
+#include "intake/Dispatch.h"
+#include "platform/ShellQuote.h"
+#include "printers/PrinterDiscovery.h"
+#include "support/Rig.h"
+#include "support/TestFolders.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Files = 500;
+
+// Runs the event loop until `done` holds (looked at every 10 ms) or the time is up. The loop
+// sleeps between looks, so the figures below are the program's, not this harness's.
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start(10);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void makeFiles(const QString& folder) {
+    QDir().mkpath(folder);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+    for (int i = 0; i < Files; ++i) {
+        QFile file(QDir(folder).filePath(QStringLiteral("label%1.zpl").arg(i, 3, 10, QLatin1Char('0'))));
+        file.open(QIODevice::WriteOnly);
+        file.write("^XA^FO50,50^A0N,40,40^FDLabel " + QByteArray::number(i) + "^FS^XZ\n");
+        file.close();
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    TestFolders folders;
+    Rig::PrivateCups cups;
+    if (!cups.ok()) {
+        std::fprintf(stderr, "bench_intake: the private CUPS server did not start\n");
+        return 1;
+    }
+    QDir().mkpath(folders.supportFolder());
+    App app(folders.supportFolder());
+    app.prefs();
+    Rig::LabelQueue queue(QStringLiteral("Bench"), QStringLiteral("Bench Printer"));
+    if (!queue.ok())
+        return 1;
+    queue.printer().setKeepInMemory(false);
+    Printers::LoadPrinters();
+    const QString watched = folders.root() + QStringLiteral("/watched");
+    const QString staging = folders.root() + QStringLiteral("/staging");
+    QDir().mkpath(watched);
+    app.prefs().set(QStringLiteral("SelectedPrinter"), queue.description());
+    app.prefs().set(QStringLiteral("showNotifications"), false);
+    app.prefs().set(QStringLiteral("watchLocation"), watched);
+    app.prefs().set(QStringLiteral("watchCheckFrequency"), 1);
+
+    // 1. Plain lpr in a shell loop.
+    makeFiles(staging);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess loop;
+    loop.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("for f in ") + Shell::quote(staging) +
+                                          QStringLiteral("/*.zpl; do lpr -P ") + Shell::quote(queue.queue()) +
+                                          QStringLiteral(" -l \"$f\" || exit 1; done")});
+    if (!runUntil([&] { return queue.jobCount() >= Files; }, 600000))
+        return 1;
+    const double lprSeconds = double(clock.elapsed()) / 1000.0;
+    loop.waitForFinished();
+
+    // 2. The same files placed in the watched folder (renamed, so they are not being written).
+    makeFiles(staging);
+    const int before = queue.jobCount();
+    app.Watcher_Start();
+    clock.restart();
+    for (const QString& name : QDir(staging).entryList(QDir::Files))
+        QFile::rename(QDir(staging).filePath(name), QDir(watched).filePath(name));
+    if (!runUntil([&] { return queue.jobCount() >= before + Files; }, 900000))
+        return 1;
+    const double watchSeconds = double(clock.elapsed()) / 1000.0;
+    runUntil([] { return !FileHandling::dispatchBusy(); }, 10000);
+    const double floorSeconds = Files * 0.1 + lprSeconds;
+
+    // 3. Idle cost of watching an empty folder.
+    runUntil([] { return false; }, 2000);
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
+    runUntil([] { return false; }, 60000);
+    const double idleCpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    app.Watcher_Stop();
+
+    std::printf("plain lpr loop, %d files:            %.2f s\n", Files, lprSeconds);
+    std::printf("floor (%d x 100 ms + lpr loop):      %.2f s\n", Files, floorSeconds);
+    std::printf("watched folder, %d files:           %.2f s\n", Files, watchSeconds);
+    std::printf("ratio to floor:                      %.3f (goal <= 1.1)\n", watchSeconds / floorSeconds);
+    std::printf("CPU over 60 s watching an empty folder (1 s period): %.3f s\n", idleCpu);
+    return 0;
+}
