@@ -46,6 +46,7 @@ void App::Event_Open() {
         QDir().mkpath(supportLoc);
     Printers::LoadPrinters();
     MainModule::LoadPrefs();
+    StartWatchingAtLaunch();
 }
 
 void App::Server_Start() {

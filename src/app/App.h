@@ -61,6 +61,9 @@ public:
     // The tick: dispatches the watched folder, unless its previous dispatch is still running or
     // waiting (a tick inside it would print its files a second time).
     void FilesystemModifiedTimer(QTimer* timer);
+    // Start-up: with watching on, starts the watcher and dispatches the folder once, so files
+    // already waiting are printed; a folder that is gone is reported and watching switched off.
+    void StartWatchingAtLaunch();
     // The period in milliseconds the setting asks for.
     int watchPeriodMs();
 

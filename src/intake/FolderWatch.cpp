@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's folder watching.
 #include "app/App.h"
+#include "app/PrefsStore.h"
 #include "intake/Dispatch.h"
+#include "platform/Alerts.h"
+
+#include <QFileInfo>
 
 #include <QTimer>
 
@@ -47,4 +51,22 @@ void App::FilesystemModifiedTimer(QTimer*) {
     const QString location = prefs().text(QStringLiteral("watchLocation"));
     FileHandling::handleFiles(location.isEmpty() ? FileItem() : FileItem(location),
                               PrintFrom::WatchFolder);
+}
+
+void App::StartWatchingAtLaunch() {
+    Prefs& settings = prefs();
+    const QString location = settings.text(QStringLiteral("watchLocation"));
+    if (!settings.boolean(QStringLiteral("watchFolder")) || location.trimmed().isEmpty())
+        return;
+    if (QFileInfo(location).isDir()) {
+        const FileItem folder(location);
+        Watcher_Start(folder);
+        FileHandling::handleFiles(folder, PrintFrom::WatchFolder);
+        return;
+    }
+    Alerts::show(QStringLiteral("Folder Watching Disabled\n\nWatched folder: \"") + location +
+                 QStringLiteral("\" no longer exists."));
+    settings.set(QStringLiteral("watchFolder"), false);
+    settings.set(QStringLiteral("watchLocation"), QString());
+    MainModule::SavePrefs();
 }

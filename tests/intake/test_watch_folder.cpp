@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/PrefsStore.h"
 #include "intake/Dispatch.h"
 #include "IntakeFixture.h"
 
@@ -183,6 +184,37 @@ TEST(WatchFolder, changedFileIsPrintedAgainAfterAFailedMove) {
     ASSERT_TRUE(rig.queue->waitForJobs(2, 4000));
     EXPECT_EQ(rig.queue->job(1), zpl("two"));
     EXPECT_EQ(RecordingAlerts::take().size(), 2);
+}
+
+TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Launch"), 3);
+    ASSERT_TRUE(rig.queue->ok());
+    const QString waiting = writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
+    ASSERT_TRUE(MainModule::SavePrefs());
+    rig.app->Event_Open();
+    EXPECT_TRUE(rig.app->FolderWatchTimer()->isActive());
+    EXPECT_EQ(rig.app->FolderWatchTimer()->interval(), 3000);
+    ASSERT_TRUE(rig.queue->waitForJobs(1, 2000));
+    EXPECT_EQ(rig.queue->job(0), zpl("waiting"));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(waiting); }, 1000));
+}
+
+TEST(WatchFolder, launchWithVanishedFolderSwitchesWatchingOff) {
+    TestFolders folders;
+    QDir().mkpath(folders.supportFolder());
+    App app(folders.supportFolder());
+    const QString gone = folders.root() + QStringLiteral("/gone");
+    app.prefs().set(QStringLiteral("watchFolder"), true);
+    app.prefs().set(QStringLiteral("watchLocation"), gone);
+    ASSERT_TRUE(MainModule::SavePrefs());
+    RecordingAlerts::take();
+    app.Event_Open();
+    EXPECT_TRUE(RecordingAlerts::take().contains(QStringLiteral("Folder Watching Disabled\n\nWatched folder: \"") +
+                                                 gone + QStringLiteral("\" no longer exists.")));
+    EXPECT_FALSE(app.prefs().boolean(QStringLiteral("watchFolder")));
+    EXPECT_FALSE(readAll(folders.supportFolder() + QStringLiteral("/skelPrfs.prf")).contains("watchLocation"));
+    EXPECT_FALSE(app.FolderWatchTimer()->isActive());
 }
 
 } // namespace
