@@ -47,6 +47,8 @@ void App::Event_Open() {
     Printers::LoadPrinters();
     MainModule::LoadPrefs();
     StartWatchingAtLaunch();
+    if (prefs().boolean(QStringLiteral("WebService")))
+        Server_Start();
 }
 
 void App::Server_Start() {
