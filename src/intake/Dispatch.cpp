@@ -180,7 +180,13 @@ private:
                 continue;
             batch.selectedPrinter = m_printer;
             batch.selectedSize = m_size;
-            PrintFile(found);
+            if (!PrintFile(found)) {
+                // Not handed to CUPS (the user has been told): the file stays where it is, and a
+                // watched file waits until it changes rather than failing again at every tick.
+                if (watched && file.exists())
+                    m_held.insert(found.FilePath, lookAt(QFileInfo(found.FilePath)));
+                continue;
+            }
             batch.lastPrintedItem = file;
             ++batch.printedCount;
             ++m_printed;
@@ -266,21 +272,22 @@ bool watchFolderDispatchPending() { return dispatcher().watchFolderPending(); }
 
 void deferEndOfBatch() { dispatcher().deferEnd(); }
 
-void PrintFile(const FoundItem& item) {
+bool PrintFile(const FoundItem& item) {
     const FileItem file = item.File();
     const QString type = item.typeName();
     if (isOneOf(type, {u"ZPL", u"ZPL2", u"ZPLII"}))
-        ZPLModule::Print(file);
-    else if (isOneOf(type, {u"EPL", u"EPL2", u"EPLII"}))
-        EPLModule::Print(file);
-    else if (isOneOf(type, {u"DPL"}))
-        Printing::PrintDPL(file);
-    else if (isOneOf(type, {u"TSPL"}))
-        Printing::PrintTSPL(file);
-    else if (isOneOf(type, {u"CPL"}))
-        Printing::PrintCPL(file);
-    else if (isOneOf(type, {u"PDF"}))
-        Printing::PrintPDF(file);
+        return ZPLModule::Print(file);
+    if (isOneOf(type, {u"EPL", u"EPL2", u"EPLII"}))
+        return EPLModule::Print(file);
+    if (isOneOf(type, {u"DPL"}))
+        return Printing::PrintDPL(file);
+    if (isOneOf(type, {u"TSPL"}))
+        return Printing::PrintTSPL(file);
+    if (isOneOf(type, {u"CPL"}))
+        return Printing::PrintCPL(file);
+    if (isOneOf(type, {u"PDF"}))
+        return Printing::PrintPDF(file);
+    return false;
 }
 
 } // namespace FileHandling

@@ -29,7 +29,7 @@ bool watchFolderDispatchPending();
 void deferEndOfBatch();
 
 // Hands one found file to the print command of its language.
-void PrintFile(const FoundItem& item);
+bool PrintFile(const FoundItem& item);
 
 // After printing: delete the file ("watchDelMove" 0) or move it into "watchMoveLocation" by copy
 // and delete. A file that cannot be copied stays where it is and the user is told.

@@ -12,7 +12,11 @@ int g_timeoutMs = 120'000;
 
 void setShellTimeout(int milliseconds) { g_timeoutMs = milliseconds; }
 
-QString doShell(const QString& command) {
+QString doShell(const QString& command) { return doShell(command, nullptr); }
+
+QString doShell(const QString& command, bool* succeeded) {
+    if (succeeded)
+        *succeeded = false;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -30,8 +34,11 @@ QString doShell(const QString& command) {
     const QString output = QString::fromUtf8(process.readAll());
     if (finished && process.exitStatus() == QProcess::NormalExit)
         status = process.exitCode();
-    if (status == 0)
+    if (status == 0) {
+        if (succeeded)
+            *succeeded = true;
         return output;
+    }
     Alerts::show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
     return {};
 }

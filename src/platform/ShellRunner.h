@@ -10,6 +10,8 @@ namespace MainModule {
 // "Error: <status>\r\r<output>" and returns an empty text. A command that outlives the time
 // limit is killed and reported the same way, so a wedged tool cannot freeze the application.
 QString doShell(const QString& command);
+// The same, also telling whether the command succeeded (a successful command may print nothing).
+QString doShell(const QString& command, bool* succeeded);
 
 // The limit above, in milliseconds; tests shorten it.
 void setShellTimeout(int milliseconds);

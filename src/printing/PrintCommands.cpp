@@ -22,14 +22,17 @@ bool settingOn(const char* key) {
 }
 
 // "lpr -P QUEUE -l PATH": the bytes go to the printer unfiltered.
-void submitRaw(const PrinterRef& printer, const FileItem& file) {
+bool submitRaw(const PrinterRef& printer, const FileItem& file) {
+    bool submitted = false;
     MainModule::doShell(QStringLiteral("lpr -P ") + Shell::quote(printer->InternalName) +
-                        QStringLiteral(" -l ") + file.shellPath());
+                            QStringLiteral(" -l ") + file.shellPath(),
+                        &submitted);
+    return submitted;
 }
 
-void submitRaw(const FileItem& file) {
-    if (const PrinterRef printer = Printing::state().selectedPrinter)
-        submitRaw(printer, file);
+bool submitRaw(const FileItem& file) {
+    const PrinterRef printer = Printing::state().selectedPrinter;
+    return printer && submitRaw(printer, file);
 }
 
 // Replaces spool.zpl in the support folder with `text` in one step; empty when it could not be
@@ -54,26 +57,24 @@ QString writeSpool(const QByteArray& text) {
 
 namespace ZPLModule {
 
-void Print(const FileItem& file) {
+bool Print(const FileItem& file) {
     if (!file.exists()) {
         Alerts::show(QStringLiteral("File path not vaild: \n\n") +
                      QFileInfo(file.nativePath()).absoluteFilePath());
-        return;
+        return false;
     }
     const PrinterRef printer = Printing::state().selectedPrinter;
     if (!printer)
-        return;
+        return false;
     const bool translate = settingOn("TranslateDPI");
     const bool forceSize = settingOn("forceSize");
-    if (!translate && !forceSize) {
-        submitRaw(printer, file);
-        return;
-    }
+    if (!translate && !forceSize)
+        return submitRaw(printer, file);
     QFile source(file.nativePath());
     if (!source.open(QIODevice::ReadOnly)) {
         Alerts::show(QStringLiteral("The label could not be read.\n\n") + file.nativePath() +
                      QStringLiteral("\n") + source.errorString());
-        return;
+        return false;
     }
     QByteArray text = source.readAll();
     source.close();
@@ -82,43 +83,44 @@ void Print(const FileItem& file) {
     if (forceSize)
         text = SetSize(text);
     const QString spool = writeSpool(text);
-    if (!spool.isEmpty())
-        submitRaw(printer, FileItem(spool));
+    return !spool.isEmpty() && submitRaw(printer, FileItem(spool));
 }
 
 } // namespace ZPLModule
 
 namespace EPLModule {
-void Print(const FileItem& file) {
-    submitRaw(file);
+bool Print(const FileItem& file) {
+    return submitRaw(file);
 }
 } // namespace EPLModule
 
 namespace Printing {
 
-void PrintDPL(const FileItem& file) {
-    submitRaw(file);
+bool PrintDPL(const FileItem& file) {
+    return submitRaw(file);
 }
-void PrintTSPL(const FileItem& file) {
-    submitRaw(file);
+bool PrintTSPL(const FileItem& file) {
+    return submitRaw(file);
 }
-void PrintCPL(const FileItem& file) {
-    submitRaw(file);
+bool PrintCPL(const FileItem& file) {
+    return submitRaw(file);
 }
 
-void PrintPDF(const FileItem& file) {
+bool PrintPDF(const FileItem& file) {
     if (settingOn("IgnorePDFs"))
-        return;
+        return false;
     const BatchState& batch = state();
     if (!batch.selectedPrinter)
-        return;
+        return false;
     QString command = QStringLiteral("lpr -P ") +
                       Shell::quote(batch.selectedPrinter->InternalName) + QLatin1Char(' ') +
                       file.shellPath() + QStringLiteral(" -o fit-to-page");
     // Without a label size the printer's default media is used.
     if (batch.selectedSize && !batch.selectedSize->InternalName.isEmpty())
         command += QStringLiteral(" -o media=") + Shell::quote(batch.selectedSize->InternalName);
-    MainModule::doShell(command);
+    bool submitted = false;
+    MainModule::doShell(command, &submitted);
+    return submitted;
 }
 
 } // namespace Printing

@@ -186,6 +186,28 @@ TEST(WatchFolder, changedFileIsPrintedAgainAfterAFailedMove) {
     EXPECT_EQ(RecordingAlerts::take().size(), 2);
 }
 
+TEST(WatchFolder, fileThatCupsRefusesStaysAndIsNotCounted) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Refused"), 1);
+    ASSERT_TRUE(rig.queue->ok());
+    ASSERT_EQ(Rig::run(QStringLiteral("cupsreject ") + rig.queue->queue()), 0);
+    const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("refused"));
+    rig.app->Watcher_Start();
+    runFor(3500);
+    EXPECT_EQ(readAll(label), zpl("refused"));
+    EXPECT_EQ(Printing::state().printedCount, 0);
+    const QStringList alerts = RecordingAlerts::take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Error: 1\r\r"))) << alerts[0].toStdString();
+
+    // Once the queue takes jobs again, the changed file goes out and is deleted.
+    ASSERT_EQ(Rig::run(QStringLiteral("cupsaccept ") + rig.queue->queue()), 0);
+    writeOldFile(label, zpl("accepted"));
+    ASSERT_TRUE(rig.queue->waitForJobs(1, 4000));
+    EXPECT_EQ(rig.queue->job(0), zpl("accepted"));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(label); }, 1000));
+}
+
 TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
     SKELVANE_REQUIRE_CUPS();
     WatchRig rig(QStringLiteral("Watch Launch"), 3);

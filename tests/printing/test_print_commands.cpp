@@ -130,7 +130,7 @@ protected:
 struct RawCase {
     const char* name;
     const char* extension;
-    void (*print)(const FileItem&);
+    bool (*print)(const FileItem&);
 };
 
 void PrintTo(const RawCase& c, std::ostream* os) {
@@ -242,7 +242,7 @@ TEST_F(PrintCommandsTest, pdfIgnoredSubmitsNothing) {
 TEST_F(PrintCommandsTest, noPrinterSelectedSubmitsNothing) {
     Printing::state().selectedPrinter.reset();
     const QString path = oddFile(QStringLiteral("zpl"), "^XA^XZ");
-    ZPLModule::Print(FileItem(path));
+    EXPECT_FALSE(ZPLModule::Print(FileItem(path)));
     EXPECT_TRUE(nothingPrinted());
     EXPECT_TRUE(RecordingAlerts::take().isEmpty());
 }
@@ -252,21 +252,21 @@ TEST_F(PrintCommandsTest, queueThatDoesNotExistShowsLprErrorAndTheCallerGoesOn) 
     missing->InternalName =
         QStringLiteral("NoSuchQueue_") + QString::number(QCoreApplication::applicationPid());
     Printing::state().selectedPrinter = missing;
-    Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "first")));
+    EXPECT_FALSE(Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "first"))));
     const QStringList alerts = RecordingAlerts::take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Error: 1\r\r"))) << qPrintable(alerts[0]);
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("does not exist"))) << qPrintable(alerts[0]);
 
     Printing::state().selectedPrinter = Printers::AvailablePrinters().value(description());
-    Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "second")));
+    EXPECT_TRUE(Printing::PrintDPL(FileItem(oddFile(QStringLiteral("dpl"), "second"))));
     ASSERT_TRUE(m_queue->waitForJobs(1));
     EXPECT_EQ(m_queue->job(0), QByteArray("second"));
 }
 
 TEST_F(PrintCommandsTest, queueNotAcceptingJobsShowsLprError) {
     ASSERT_EQ(Rig::run(QStringLiteral("cupsreject ") + Shell::quote(m_queue->queue())), 0);
-    Printing::PrintTSPL(FileItem(oddFile(QStringLiteral("tspl"), "held back")));
+    EXPECT_FALSE(Printing::PrintTSPL(FileItem(oddFile(QStringLiteral("tspl"), "held back"))));
     const QStringList alerts = RecordingAlerts::take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Error: 1\r\r"))) << qPrintable(alerts[0]);
@@ -277,7 +277,7 @@ TEST_F(PrintCommandsTest, queueNotAcceptingJobsShowsLprError) {
 TEST_F(PrintCommandsTest, stoppedQueueAcceptsTheJobAndPrintsWhenStarted) {
     // A stopped queue still takes jobs (lpr succeeds); they print once it is started again.
     m_queue->setEnabled(false);
-    Printing::PrintCPL(FileItem(oddFile(QStringLiteral("cpl"), "waits")));
+    EXPECT_TRUE(Printing::PrintCPL(FileItem(oddFile(QStringLiteral("cpl"), "waits"))));
     EXPECT_TRUE(RecordingAlerts::take().isEmpty());
     EXPECT_TRUE(nothingPrinted());
     m_queue->setEnabled(true);

@@ -261,17 +261,17 @@ TEST_F(PrintApiTest, printRequests_runOneAfterAnotherInArrivalOrder) {
         request.parameters.set(QStringLiteral("Auth-Token"), Token);
         request.body = QByteArray(R"({"Printer":"Shipping Desk","Notify":")") + name +
                        R"(","Data":"^XA^XZ","ContentType":"x-application/zpl"})";
+        // The title in force when a reply is written shows whether a later request had begun.
         api.handle(request, [&replies, name](const QByteArray& reply) {
-            replies.append(name + QByteArray(" ") + reply);
+            replies.append(name + QByteArray(" ") + reply + " during " +
+                           Printing::state().notifyTitle.toUtf8());
         });
     };
     send("first");
     send("second");
-    // The second has not begun while the first is being printed.
-    EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("first"));
     ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2; }));
-    EXPECT_EQ(replies, (QList<QByteArray>{R"(first {"Status":"Success"})",
-                                          R"(second {"Status":"Success"})"}));
+    EXPECT_EQ(replies, (QList<QByteArray>{R"(first {"Status":"Success"} during first)",
+                                          R"(second {"Status":"Success"} during second)"}));
 }
 
 TEST_F(PrintApiTest, settingsAreNeverChanged) {
