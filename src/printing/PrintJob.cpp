@@ -140,9 +140,22 @@ void PrintJob::TryGet() {
         reply->deleteLater();
         if (m_done)
             return;
-        onReadyReadFrom(reply);
+        if (reply->isOpen())
+            onReadyReadFrom(reply);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 400) {
+            // An error page is not a label: the download failed.
+            GetError(QStringLiteral("The server answered %1 %2")
+                         .arg(status)
+                         .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+            return;
+        }
+        if (reply->error() == QNetworkReply::OperationCanceledError) {
+            // Only the transfer time-out cancels a reply that is still ours.
+            GetError(QStringLiteral("The server did not answer within %1 seconds").arg(DownloadTimeoutMs / 1000));
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
-            // An error status counts as a failed download too: an error page is not a label.
             GetError(reply->errorString());
             return;
         }
