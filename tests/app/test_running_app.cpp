@@ -87,14 +87,9 @@ TEST(RunningApp, urlLinkDownloadsWithItsQueryAndPrintsOnTheNamedPrinter) {
     EXPECT_EQ(server.targets().first(), QByteArray("/labels/label.zpl?a=1&b=2"));
     EXPECT_EQ(settingsPrinter.jobCount(), 0);
     // The download is the dispatch's to delete once printed.
-    EXPECT_TRUE(spinUntil([&] {
-        return QDir(app.temporaryFolder())
-            .entryList({QStringLiteral("skelvane-*")}, QDir::Dirs | QDir::NoDotAndDotDot)
-            .isEmpty() ||
-               QDir(QDir(app.temporaryFolder()).filePath(QStringLiteral("skelvane-%1").arg(getuid())))
-                   .entryList(QDir::Files)
-                   .isEmpty();
-    }, 5000));
+    const QDir downloads(QDir(app.temporaryFolder()).filePath(QStringLiteral("skelvane-%1").arg(getuid())));
+    EXPECT_TRUE(spinUntil([&] { return downloads.entryList(QDir::Files).isEmpty(); }, 5000))
+        << downloads.entryList(QDir::Files).join(u',').toStdString();
 }
 
 TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/App.h"
 #include "printing/BatchState.h"
 #include "printing/Downloads.h"
 #include "printing/PrintJob.h"
 #include "printers/PrinterTable.h"
 #include "support/RecordingAlerts.h"
+#include "support/Rig.h"
 #include "support/TestFolders.h"
 #include "support/TestHttpServer.h"
 
@@ -144,6 +146,38 @@ TEST_F(PrintJobs, silentServerTimesOutWhileTheEventLoopRuns) {
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first(), QStringLiteral("Error getting url: The server did not answer within 10 seconds"));
     EXPECT_TRUE(downloads().isEmpty());
+}
+
+TEST_F(PrintJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    const qint64 pid = QCoreApplication::applicationPid();
+    Rig::LabelQueue chosen(QStringLiteral("JobChosen"), QStringLiteral("Job Chosen %1").arg(pid));
+    Rig::LabelQueue named(QStringLiteral("JobNamed"), QStringLiteral("Job Named %1").arg(pid));
+    ASSERT_TRUE(chosen.ok() && named.ok());
+    folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
+                      "askPrinter:False\rSelectedPrinter:" + chosen.description().toUtf8() + "\rshowNotifications:False\r");
+    App app(folders.supportFolder());
+    app.Event_Open();
+    ASSERT_TRUE(Printers::AvailablePrinters().contains(named.description()));
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QByteArray label = "^XA^FDgone printer^FS^XZ";
+    server.setResponse(200, label);
+
+    Printing::AddJob({{QStringLiteral("url"), server.url(QStringLiteral("/label.zpl"))},
+                      {QStringLiteral("printer"), named.description()}});
+    ASSERT_EQ(Printing::PrintQueue().size(), 1);
+    // The table is rebuilt while the file downloads, and the named printer is no longer in it.
+    PrinterTable rebuilt;
+    rebuilt.insert(Printers::AvailablePrinters().value(chosen.description()));
+    Printers::AvailablePrinters() = rebuilt;
+
+    ASSERT_TRUE(chosen.waitForJobs(1));
+    EXPECT_EQ(chosen.job(0), label);
+    EXPECT_EQ(named.jobCount(), 0);
+    EXPECT_TRUE(Printing::PrintQueue().isEmpty());
+    EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("A File"));
 }
 
 struct TextCase {
