@@ -173,11 +173,12 @@ TEST_F(PrintJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) {
     rebuilt.insert(Printers::AvailablePrinters().value(chosen.description()));
     Printers::AvailablePrinters() = rebuilt;
 
+    // Handed to the dispatch with the default title; the batch's end clears it a second later.
+    ASSERT_TRUE(spinUntil([] { return Printing::PrintQueue().isEmpty(); }, 10000));
+    EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("A File"));
     ASSERT_TRUE(chosen.waitForJobs(1));
     EXPECT_EQ(chosen.job(0), label);
     EXPECT_EQ(named.jobCount(), 0);
-    EXPECT_TRUE(Printing::PrintQueue().isEmpty());
-    EXPECT_EQ(Printing::state().notifyTitle, QStringLiteral("A File"));
 }
 
 struct TextCase {
