@@ -92,6 +92,31 @@ TEST(RunningApp, urlLinkDownloadsWithItsQueryAndPrintsOnTheNamedPrinter) {
         << downloads.entryList(QDir::Files).join(u',').toStdString();
 }
 
+TEST(RunningApp, documentsOfEveryLaunchPrintInOrderAndStay) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppDocuments"), unique("Documents Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    const QByteArray first = "^XA^FDfirst^FS^XZ";
+    const QByteArray second = "N\nA50,50,0,3,1,1,N,\"second\"\nP1\n";
+    const QByteArray third = "^XA^FDthird^FS^XZ";
+    const QString firstFile = folders.writeFile(QStringLiteral("docs/first.zpl"), first);
+    const QString secondFile = folders.writeFile(QStringLiteral("docs/second label.epl"), second);
+    const QString thirdFile = folders.writeFile(QStringLiteral("docs/third.zpl"), third);
+
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start({firstFile}));
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(app.launch({secondFile, QDir(folders.root()).filePath(QStringLiteral("docs/missing.zpl")), thirdFile}), 0);
+    ASSERT_TRUE(desk.waitForJobs(3)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), first);
+    EXPECT_EQ(desk.job(1), second);
+    EXPECT_EQ(desk.job(2), third);
+    // Opened documents are the user's own files: they stay where they are.
+    EXPECT_TRUE(QFile::exists(firstFile) && QFile::exists(secondFile) && QFile::exists(thirdFile));
+}
+
 TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
     TestFolders folders;
     writeSettings(folders, QString());
