@@ -33,6 +33,10 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
     data.setText(QStringLiteral("just text"));
     data.setUrls({QUrl::fromLocalFile(firstFile), QUrl::fromLocalFile(folders.root() + QStringLiteral("/drop/gone.zpl")),
                   QUrl(QStringLiteral("https://example.com/label.zpl")), QUrl::fromLocalFile(secondFile)});
+    // A drop reaches the widget that accepted the drag's entry, as in a real drag.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
 
