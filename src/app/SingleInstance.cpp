@@ -26,9 +26,11 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
         m_folder = QDir::tempPath();
 }
 
-SingleInstance::~SingleInstance() {
-    if (m_server)
-        m_server->close();
+SingleInstance::~SingleInstance() { close(); }
+
+void SingleInstance::close() {
+    delete m_server;
+    m_server = nullptr;
 }
 
 QString SingleInstance::socketPath() const {

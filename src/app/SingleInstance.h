@@ -32,6 +32,8 @@ public:
     Role claim();
     // Primary: starts listening (an old socket file is removed first). False when it cannot.
     bool listen();
+    // Stops listening; the lock stays until destruction.
+    void close();
     // Secondary: hands the request to the primary from the event loop and calls `done` with
     // whether it was delivered, within SendTimeoutMs.
     void sendToPrimary(const QString& workingFolder, const QStringList& arguments,

@@ -61,5 +61,8 @@ int main(int argc, char** argv) {
         app.Event_Open();
         LaunchRequests::handle(app, own);
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The server's sockets go before the application object that they need.
+    instance.close();
+    return status;
 }
