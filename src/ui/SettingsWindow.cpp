@@ -6,6 +6,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QVBoxLayout>
@@ -25,6 +26,10 @@ void SettingsWindow::showSettingsWindow() {
 }
 
 void SettingsWindow::makeStatusItem() {
+    // A headless run has no tray to show the item in.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
     if (!m_statusItem)
         m_statusItem = new StatusItem(this);
 }
