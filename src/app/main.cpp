@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // A later launch: hand the arguments to the running instance and end, without opening the
@@ -50,16 +52,25 @@ int main(int argc, char** argv) {
     App app;
     // Listen before the start-up work, so that launches meanwhile queue up instead of failing.
     instance.listen();
+    // Requests that arrive while start-up runs wait for it: links need the printer table.
+    auto started = std::make_shared<bool>(false);
+    auto waiting = std::make_shared<QList<LaunchRequests::Request>>();
     QObject::connect(&instance, &SingleInstance::requestReceived, &app,
-                     [&app](const QString& workingFolder, const QStringList& arguments) {
-                         LaunchRequests::handle(app, LaunchRequests::fromArguments(workingFolder, arguments, true));
+                     [&app, started, waiting](const QString& workingFolder, const QStringList& arguments) {
+                         const auto requests = LaunchRequests::fromArguments(workingFolder, arguments, true);
+                         if (*started)
+                             LaunchRequests::handle(app, requests);
+                         else
+                             waiting->append(requests);
                      });
     const QList<LaunchRequests::Request> own =
         LaunchRequests::fromArguments(QDir::currentPath(), QApplication::arguments().mid(1), false);
     // From the event loop, so that the last resort covers start-up too.
-    QTimer::singleShot(0, &app, [&app, own] {
+    QTimer::singleShot(0, &app, [&app, own, started, waiting] {
         app.Event_Open();
-        LaunchRequests::handle(app, own);
+        *started = true;
+        LaunchRequests::handle(app, own + *waiting);
+        waiting->clear();
     });
     const int status = QApplication::exec();
     // The server's sockets go before the application object that they need.

@@ -247,6 +247,12 @@ void PrintJob::finish() {
 }
 
 void AddJob(const JobParameters& parameters) {
+    if (queue().size() >= MaxDownloadingJobs) {
+        Alerts::show(QStringLiteral("Error getting url: %1 downloads are already running; try again when they "
+                                    "have finished.")
+                         .arg(MaxDownloadingJobs));
+        return;
+    }
     auto* job = new PrintJob(parameters);
     if (job->isDone()) {
         delete job;

@@ -67,6 +67,9 @@ private:
     bool m_done = false;
 };
 
+// Downloads running at once; a flood of links beyond this is refused, not queued without end.
+inline constexpr qsizetype MaxDownloadingJobs = 64;
+
 // Makes a job from the parameters and keeps it in PrintQueue while it downloads.
 void AddJob(const JobParameters& parameters);
 
