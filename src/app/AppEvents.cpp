@@ -29,7 +29,8 @@ void App::StatusItemHandler(const QString& title) {
         QCoreApplication::exit(0);
 }
 
-bool App::HandleDesktopRequest(const QString& eventClass, const QString& eventID, const QString& link) {
+bool App::HandleDesktopRequest(const QString& eventClass, const QString& eventID,
+                               const QString& link) {
     if (eventClass == QLatin1String("GURL")) {
         if (!prefs().boolean(QStringLiteral("URLScheme")))
             Alerts::show(QStringLiteral("URL Scheme Not Enabled\n\nPlease enable the URL Scheme in "

@@ -30,8 +30,8 @@ namespace {
 
 QString demangle(const char* name) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                         &std::free);
+    std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
     return QString::fromLocal8Bit(status == 0 && readable ? readable.get() : name);
 }
 
@@ -81,7 +81,8 @@ QStringList stack(std::exception_ptr error) {
 
 QString machineDescription() {
     // What the machine is: the kernel line from "uname -a" and the processor from "lscpu".
-    const std::optional<QString> kernel = commandOutput(QStringLiteral("uname"), {QStringLiteral("-a")});
+    const std::optional<QString> kernel =
+        commandOutput(QStringLiteral("uname"), {QStringLiteral("-a")});
     const std::optional<QString> processor = commandOutput(QStringLiteral("lscpu"), {});
     if (!kernel && !processor)
         return QStringLiteral("Linux: Error Getting Details");
@@ -93,14 +94,14 @@ QString machineDescription() {
 }
 
 QString details(const QString& type, const QStringList& frames, const QString& machine) {
-    return type + QStringLiteral("\n\n") + frames.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + machine +
-           QLatin1Char('\n');
+    return type + QStringLiteral("\n\n") + frames.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+           machine + QLatin1Char('\n');
 }
 
 QString plainReport(const QString& appName, const QString& version, const QString& kind,
                     const QString& detailText) {
-    return QStringLiteral("App: ") + appName + QStringLiteral("\nVersion: ") + version + QStringLiteral("\n\n") +
-           kind + QStringLiteral("\n\n") + detailText;
+    return QStringLiteral("App: ") + appName + QStringLiteral("\nVersion: ") + version +
+           QStringLiteral("\n\n") + kind + QStringLiteral("\n\n") + detailText;
 }
 
 QByteArray formBody(const QString& plain) {
@@ -108,8 +109,8 @@ QByteArray formBody(const QString& plain) {
     html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     html = QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
     // Encoded as the content type says: a stack frame with "&" or "+" must not cut the fields.
-    return QByteArray("reportPlain=") + plain.toUtf8().toPercentEncoding() + QByteArray("&report=") +
-           html.toUtf8().toPercentEncoding();
+    return QByteArray("reportPlain=") + plain.toUtf8().toPercentEncoding() +
+           QByteArray("&report=") + html.toUtf8().toPercentEncoding();
 }
 
 int postForm(const QUrl& url, const QByteArray& body, int timeoutMs) {
@@ -138,11 +139,12 @@ int postForm(const QUrl& url, const QByteArray& body, int timeoutMs) {
     QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
     if (url.port() > 0)
         host += ':' + QByteArray::number(url.port());
-    const QByteArray request = "POST " + url.path(QUrl::FullyEncoded).toUtf8() +
-                               (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toUtf8() : QByteArray()) +
-                               " HTTP/1.1\r\nHost: " + host +
-                               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const QByteArray request =
+        "POST " + url.path(QUrl::FullyEncoded).toUtf8() +
+        (url.hasQuery() ? '?' + url.query(QUrl::FullyEncoded).toUtf8() : QByteArray()) +
+        " HTTP/1.1\r\nHost: " + host +
+        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     socket->write(request);
     while (socket->bytesToWrite() > 0) {
         if (clock.elapsed() >= timeoutMs || !socket->waitForBytesWritten(remaining()))
@@ -200,7 +202,7 @@ QString App::typeOfException(std::exception_ptr error) {
     // The first kind of the list that the error belongs to; handlers are tried in that order.
     try {
         std::rethrow_exception(error);
-    } catch (const std::bad_cast&) {  // std::bad_any_cast too
+    } catch (const std::bad_cast&) { // std::bad_any_cast too
         return QStringLiteral("IllegalCastException");
     } catch (const Errors::KeyNotFoundError&) {
         return QStringLiteral("KeyNotFoundException");
@@ -212,7 +214,7 @@ QString App::typeOfException(std::exception_ptr error) {
         return QStringLiteral("RegExException");
     } catch (const std::bad_variant_access&) {
         return QStringLiteral("TypeMismatchException");
-    } catch (const std::invalid_argument&) {  // text that does not read as what was asked for
+    } catch (const std::invalid_argument&) { // text that does not read as what was asked for
         return QStringLiteral("UnsupportedFormatException");
     } catch (const Errors::NilObjectError&) {
         return QStringLiteral("NilObjectException");
@@ -233,6 +235,8 @@ void App::SendCrashLog(const QString& kind, const QString& detailText) {
     const QString appName = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("skelvane");
-    const QString plain = CrashReport::plainReport(appName, QString::fromLatin1(Version), kind, detailText);
-    CrashReport::postForm(CrashReport::endpoint(), CrashReport::formBody(plain), CrashReport::SendTimeoutMs);
+    const QString plain =
+        CrashReport::plainReport(appName, QString::fromLatin1(Version), kind, detailText);
+    CrashReport::postForm(CrashReport::endpoint(), CrashReport::formBody(plain),
+                          CrashReport::SendTimeoutMs);
 }

@@ -34,11 +34,13 @@ QStringList currentStack(int skip) {
     constexpr int MaxFrames = 64;
     void* addresses[MaxFrames];
     const int count = ::backtrace(addresses, MaxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(addresses, count), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(addresses, count),
+                                                         &std::free);
     QStringList frames;
     // Frame 0 is this function.
     for (int i = 1 + skip; i < count; ++i)
-        frames.append(symbols ? readableFrame(symbols.get()[i]) : QString::number(quintptr(addresses[i]), 16));
+        frames.append(symbols ? readableFrame(symbols.get()[i])
+                              : QString::number(quintptr(addresses[i]), 16));
     return frames;
 }
 

@@ -27,10 +27,12 @@ QList<Request> fromArguments(const QString& workingFolder, const QStringList& ar
             const QString path = QUrl(argument).toLocalFile();
             if (!path.isEmpty())
                 requests.append({Request::Kind::OpenDocument, path});
-        } else if (argument == QLatin1String(TestHooks::UnhandledErrorArgument) && TestHooks::enabled()) {
+        } else if (argument == QLatin1String(TestHooks::UnhandledErrorArgument) &&
+                   TestHooks::enabled()) {
             requests.append({Request::Kind::TestUnhandledError, QString()});
         } else if (!argument.isEmpty()) {
-            requests.append({Request::Kind::OpenDocument, QDir::cleanPath(base.absoluteFilePath(argument))});
+            requests.append(
+                {Request::Kind::OpenDocument, QDir::cleanPath(base.absoluteFilePath(argument))});
         }
     }
     return requests;

@@ -14,7 +14,7 @@ namespace LaunchRequests {
 struct Request {
     enum class Kind { OpenLink, OpenDocument, Reopen, TestUnhandledError };
     Kind kind;
-    QString text;  // the link, or the document's absolute path
+    QString text; // the link, or the document's absolute path
     bool operator==(const Request&) const = default;
 };
 

@@ -26,7 +26,9 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
         m_folder = QDir::tempPath();
 }
 
-SingleInstance::~SingleInstance() { close(); }
+SingleInstance::~SingleInstance() {
+    close();
+}
 
 void SingleInstance::close() {
     delete m_server;
@@ -46,8 +48,10 @@ SingleInstance::Role SingleInstance::claim() {
     if (m_lock->error() == QLockFile::LockFailedError)
         return Role::Secondary;
     // The runtime folder is unusable: run alone rather than not at all.
-    std::fprintf(stderr, "skelvane: cannot use the lock file in %s; running without a single-instance check\n",
-                 qUtf8Printable(m_folder));
+    std::fprintf(
+        stderr,
+        "skelvane: cannot use the lock file in %s; running without a single-instance check\n",
+        qUtf8Printable(m_folder));
     return Role::Primary;
 }
 
@@ -190,14 +194,16 @@ void SingleInstance::sendToPrimary(const QString& workingFolder, const QStringLi
     auto* retry = new QTimer(socket);
     retry->setSingleShot(true);
     retry->setInterval(50);
-    connect(retry, &QTimer::timeout, socket, [this, socket] { socket->connectToServer(socketPath()); });
+    connect(retry, &QTimer::timeout, socket,
+            [this, socket] { socket->connectToServer(socketPath()); });
     connect(socket, &QLocalSocket::errorOccurred, socket, [attempt, retry, finish] {
         if (attempt->written)
-            finish(true);  // the request is in the socket: the primary reads it when it gets there
+            finish(true); // the request is in the socket: the primary reads it when it gets there
         else if (!attempt->finished)
             retry->start();
     });
-    connect(socket, &QLocalSocket::connected, socket, [socket, message] { socket->write(message); });
+    connect(socket, &QLocalSocket::connected, socket,
+            [socket, message] { socket->write(message); });
     connect(socket, &QLocalSocket::bytesWritten, socket, [attempt, socket] {
         if (socket->bytesToWrite() == 0)
             attempt->written = true;

@@ -20,8 +20,8 @@ class SingleInstance final : public QObject {
     Q_DISABLE_COPY_MOVE(SingleInstance)
 public:
     enum class Role {
-        Primary,    // this process owns the lock and listens
-        Secondary,  // another live process owns it: hand the arguments over
+        Primary,   // this process owns the lock and listens
+        Secondary, // another live process owns it: hand the arguments over
     };
 
     // `folder` empty: the user's runtime folder.

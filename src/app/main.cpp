@@ -55,14 +55,15 @@ int main(int argc, char** argv) {
     // Requests that arrive while start-up runs wait for it: links need the printer table.
     auto started = std::make_shared<bool>(false);
     auto waiting = std::make_shared<QList<LaunchRequests::Request>>();
-    QObject::connect(&instance, &SingleInstance::requestReceived, &app,
-                     [&app, started, waiting](const QString& workingFolder, const QStringList& arguments) {
-                         const auto requests = LaunchRequests::fromArguments(workingFolder, arguments, true);
-                         if (*started)
-                             LaunchRequests::handle(app, requests);
-                         else
-                             waiting->append(requests);
-                     });
+    QObject::connect(
+        &instance, &SingleInstance::requestReceived, &app,
+        [&app, started, waiting](const QString& workingFolder, const QStringList& arguments) {
+            const auto requests = LaunchRequests::fromArguments(workingFolder, arguments, true);
+            if (*started)
+                LaunchRequests::handle(app, requests);
+            else
+                waiting->append(requests);
+        });
     const QList<LaunchRequests::Request> own =
         LaunchRequests::fromArguments(QDir::currentPath(), QApplication::arguments().mid(1), false);
     // From the event loop, so that the last resort covers start-up too.

@@ -120,12 +120,14 @@ void PrintJob::TryGet() {
 
     const FileItem target = FileHandling::createDownloadFile(extension);
     if (target.isNull()) {
-        GetError(QStringLiteral("Could not create a file in %1").arg(FileHandling::downloadFolder()));
+        GetError(
+            QStringLiteral("Could not create a file in %1").arg(FileHandling::downloadFolder()));
         return;
     }
     m_file = new QFile(target.nativePath());
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        GetError(QStringLiteral("Could not write %1: %2").arg(target.nativePath(), m_file->errorString()));
+        GetError(QStringLiteral("Could not write %1: %2")
+                     .arg(target.nativePath(), m_file->errorString()));
         return;
     }
 
@@ -145,14 +147,16 @@ void PrintJob::TryGet() {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 400) {
             // An error page is not a label: the download failed.
-            GetError(QStringLiteral("The server answered %1 %2")
-                         .arg(status)
-                         .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+            GetError(
+                QStringLiteral("The server answered %1 %2")
+                    .arg(status)
+                    .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
             return;
         }
         if (reply->error() == QNetworkReply::OperationCanceledError) {
             // Only the transfer time-out cancels a reply that is still ours.
-            GetError(QStringLiteral("The server did not answer within %1 seconds").arg(DownloadTimeoutMs / 1000));
+            GetError(QStringLiteral("The server did not answer within %1 seconds")
+                         .arg(DownloadTimeoutMs / 1000));
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
@@ -174,11 +178,13 @@ void PrintJob::onReadyReadFrom(QNetworkReply* reply) {
     const QByteArray chunk = reply->readAll();
     m_received += chunk.size();
     if (m_received > MaxDownloadBytes) {
-        GetError(QStringLiteral("The file is larger than %1 MiB").arg(MaxDownloadBytes / (1024 * 1024)));
+        GetError(
+            QStringLiteral("The file is larger than %1 MiB").arg(MaxDownloadBytes / (1024 * 1024)));
         return;
     }
     if (m_file->write(chunk) != chunk.size())
-        GetError(QStringLiteral("Could not write %1: %2").arg(m_file->fileName(), m_file->errorString()));
+        GetError(QStringLiteral("Could not write %1: %2")
+                     .arg(m_file->fileName(), m_file->errorString()));
 }
 
 void PrintJob::GetComplete() {
@@ -234,7 +240,8 @@ void PrintJob::PrintNow() {
     state().notifyTitle = notify;
     state().sender = sender;
     // A printer that went away while the file was downloading: the settings choose instead.
-    const PrinterRef chosen = printer.isEmpty() ? PrinterRef() : Printers::AvailablePrinters().value(printer);
+    const PrinterRef chosen =
+        printer.isEmpty() ? PrinterRef() : Printers::AvailablePrinters().value(printer);
     FileHandling::handleFiles(File, PrintFrom::RemoteJob, chosen);
     finish();
 }
@@ -248,8 +255,9 @@ void PrintJob::finish() {
 
 void AddJob(const JobParameters& parameters) {
     if (queue().size() >= MaxDownloadingJobs) {
-        Alerts::show(QStringLiteral("Error getting url: %1 downloads are already running; try again when they "
-                                    "have finished.")
+        Alerts::show(QStringLiteral(
+                         "Error getting url: %1 downloads are already running; try again when they "
+                         "have finished.")
                          .arg(MaxDownloadingJobs));
         return;
     }
@@ -265,6 +273,8 @@ void AddJob(const JobParameters& parameters) {
     });
 }
 
-const QList<PrintJob*>& PrintQueue() { return queue(); }
+const QList<PrintJob*>& PrintQueue() {
+    return queue();
+}
 
 } // namespace Printing

@@ -35,12 +35,14 @@ QIcon StatusItem::appIcon() {
         const qreal unit = size / 16.0;
         // A label with a torn edge and three printed lines.
         QPainterPath label;
-        label.addRoundedRect(QRectF(2 * unit, 1 * unit, 12 * unit, 14 * unit), 1.5 * unit, 1.5 * unit);
+        label.addRoundedRect(QRectF(2 * unit, 1 * unit, 12 * unit, 14 * unit), 1.5 * unit,
+                             1.5 * unit);
         painter.fillPath(label, QColor(245, 242, 248));
         painter.setPen(QPen(QColor(42, 42, 43), qMax<qreal>(1.0, unit)));
         painter.drawPath(label);
         for (int line = 0; line < 3; ++line)
-            painter.drawLine(QPointF(4.5 * unit, (4.5 + 3 * line) * unit), QPointF(11.5 * unit, (4.5 + 3 * line) * unit));
+            painter.drawLine(QPointF(4.5 * unit, (4.5 + 3 * line) * unit),
+                             QPointF(11.5 * unit, (4.5 + 3 * line) * unit));
         icon.addPixmap(pixmap);
     }
     return icon;

@@ -17,8 +17,10 @@ bool spin(const std::function<bool()>& done, int timeoutMs) {
 }
 } // namespace
 
-SkelvaneProcess::SkelvaneProcess(const TestFolders& folders) : m_env(QProcessEnvironment::systemEnvironment()) {
-    QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+SkelvaneProcess::SkelvaneProcess(const TestFolders& folders)
+    : m_env(QProcessEnvironment::systemEnvironment()) {
+    QFile::setPermissions(m_runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_env.insert(QStringLiteral("HOME"), folders.home());
     m_env.insert(QStringLiteral("XDG_DATA_HOME"), folders.dataHome());
     m_env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromLocal8Bit(qgetenv("XDG_DATA_DIRS")));
@@ -48,8 +50,13 @@ bool SkelvaneProcess::start(const QStringList& arguments) {
     m_process->start(QStringLiteral(SKELVANE_BINARY_DIR "/skelvane"), arguments);
     if (!m_process->waitForStarted(5000))
         return false;
-    const QString socket = QDir(m_env.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(QStringLiteral("skelvane.socket"));
-    return spin([&] { return QFileInfo::exists(socket) || m_process->state() == QProcess::NotRunning; }, 10000) &&
+    const QString socket = QDir(m_env.value(QStringLiteral("XDG_RUNTIME_DIR")))
+                               .filePath(QStringLiteral("skelvane.socket"));
+    return spin(
+               [&] {
+                   return QFileInfo::exists(socket) || m_process->state() == QProcess::NotRunning;
+               },
+               10000) &&
            m_process->state() == QProcess::Running;
 }
 
@@ -83,7 +90,8 @@ bool SkelvaneProcess::waitForErrorOutput(const QByteArray& text, int timeoutMs) 
 }
 
 bool SkelvaneProcess::waitForExit(int timeoutMs) {
-    return spin([&] { return !m_process || m_process->state() == QProcess::NotRunning; }, timeoutMs);
+    return spin([&] { return !m_process || m_process->state() == QProcess::NotRunning; },
+                timeoutMs);
 }
 
 void SkelvaneProcess::kill() {

@@ -44,4 +44,3 @@ private:
     std::unique_ptr<QProcess> m_process;
     QByteArray m_stderr;
 };
-

@@ -18,7 +18,9 @@ struct ArgumentsCase {
     bool laterLaunch;
     QList<Request> expected;
 };
-void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LaunchArguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
@@ -38,16 +40,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentsCase{"bareLaterLaunchReopens", {}, true, {{Kind::Reopen, QString()}}},
         ArgumentsCase{"bareFirstLaunchAsksNothing", {}, false, {}},
-        ArgumentsCase{"link", {QStringLiteral("skvln://file=/tmp/x y/label.zpl")}, true,
+        ArgumentsCase{"link",
+                      {QStringLiteral("skvln://file=/tmp/x y/label.zpl")},
+                      true,
                       {{Kind::OpenLink, QStringLiteral("skvln://file=/tmp/x y/label.zpl")}}},
         ArgumentsCase{"filesInOrderRelativeToTheCaller",
-                      {QStringLiteral("b.zpl"), QStringLiteral("/tmp/a.zpl"), QStringLiteral("../x/../c.epl")}, true,
+                      {QStringLiteral("b.zpl"), QStringLiteral("/tmp/a.zpl"),
+                       QStringLiteral("../x/../c.epl")},
+                      true,
                       {{Kind::OpenDocument, QStringLiteral("/home/desk/b.zpl")},
                        {Kind::OpenDocument, QStringLiteral("/tmp/a.zpl")},
                        {Kind::OpenDocument, QStringLiteral("/home/c.epl")}}},
-        ArgumentsCase{"fileUrlFromTheDesktop", {QStringLiteral("file:///tmp/x%20y/label.zpl")}, true,
+        ArgumentsCase{"fileUrlFromTheDesktop",
+                      {QStringLiteral("file:///tmp/x%20y/label.zpl")},
+                      true,
                       {{Kind::OpenDocument, QStringLiteral("/tmp/x y/label.zpl")}}},
-        ArgumentsCase{"testSwitchIsAFileWithoutTheTestSetting", {QStringLiteral("--test-unhandled-error")}, true,
+        ArgumentsCase{"testSwitchIsAFileWithoutTheTestSetting",
+                      {QStringLiteral("--test-unhandled-error")},
+                      true,
                       {{Kind::OpenDocument, QStringLiteral("/home/desk/--test-unhandled-error")}}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -55,11 +65,15 @@ struct WireCase {
     const char* name;
     QByteArray message;
 };
-void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WireCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MalformedRequest : public ::testing::TestWithParam<WireCase> {};
 
-TEST_P(MalformedRequest, isRefusedWhole) { EXPECT_TRUE(SingleInstance::decode(GetParam().message).isEmpty()); }
+TEST_P(MalformedRequest, isRefusedWhole) {
+    EXPECT_TRUE(SingleInstance::decode(GetParam().message).isEmpty());
+}
 
 QByteArray withLength(quint32 length, const QByteArray& payload) {
     QByteArray message("SKVLN1");
@@ -74,17 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{"shorterThanItsLength", withLength(10, QByteArray("/tmp\0", 5))},
                       WireCase{"longerThanItsLength", withLength(2, QByteArray("/tmp\0", 5))},
                       WireCase{"notEndedByNul", withLength(4, "/tmp")},
-                      WireCase{"lengthBeyondTheBound", withLength(SingleInstance::MaxRequestBytes + 1,
-                                                                  QByteArray(SingleInstance::MaxRequestBytes + 1, '\0'))},
-                      WireCase{"tooManyArguments", withLength(SingleInstance::MaxArguments + 2,
-                                                              QByteArray(SingleInstance::MaxArguments + 2, '\0'))}),
+                      WireCase{"lengthBeyondTheBound",
+                               withLength(SingleInstance::MaxRequestBytes + 1,
+                                          QByteArray(SingleInstance::MaxRequestBytes + 1, '\0'))},
+                      WireCase{"tooManyArguments",
+                               withLength(SingleInstance::MaxArguments + 2,
+                                          QByteArray(SingleInstance::MaxArguments + 2, '\0'))}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SingleInstanceWire, roundTripsFolderAndArguments) {
-    const QStringList arguments = {QStringLiteral("skvln://url=http://h/a.zpl?a=1&b=2"), QStringLiteral("Ümlaut y.zpl"),
-                                   QString()};
-    EXPECT_EQ(SingleInstance::decode(SingleInstance::encode(QStringLiteral("/home/desk"), arguments)),
-              QStringList{QStringLiteral("/home/desk")} + arguments);
+    const QStringList arguments = {QStringLiteral("skvln://url=http://h/a.zpl?a=1&b=2"),
+                                   QStringLiteral("Ümlaut y.zpl"), QString()};
+    EXPECT_EQ(
+        SingleInstance::decode(SingleInstance::encode(QStringLiteral("/home/desk"), arguments)),
+        QStringList{QStringLiteral("/home/desk")} + arguments);
 }
 
 } // namespace

@@ -15,7 +15,9 @@ struct LinkCase {
     QString link;
     Parameters expected;
 };
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LinkParser : public ::testing::TestWithParam<LinkCase> {};
 
@@ -30,28 +32,43 @@ const QString AddrDecoded = QStringLiteral("http://127.0.0.1:8080/labels/label.z
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkParser,
     ::testing::Values(
-        LinkCase{"urlKeepsItsOwnQuery", QStringLiteral("skvln://url=") + Addr + QStringLiteral("%3Fa%3D1%26b%3D2&printer=Desk"),
-                 {{QStringLiteral("url"), AddrDecoded + QStringLiteral("?a=1&b=2")}, {QStringLiteral("printer"), QStringLiteral("Desk")}}},
+        LinkCase{"urlKeepsItsOwnQuery",
+                 QStringLiteral("skvln://url=") + Addr +
+                     QStringLiteral("%3Fa%3D1%26b%3D2&printer=Desk"),
+                 {{QStringLiteral("url"), AddrDecoded + QStringLiteral("?a=1&b=2")},
+                  {QStringLiteral("printer"), QStringLiteral("Desk")}}},
         LinkCase{"keysInAnyCaseValuesKeepTheirCase",
-                 QStringLiteral("skvln://URL=") + Addr + QStringLiteral("&NOTIFY=Order 42&sender=Shop"),
-                 {{QStringLiteral("url"), AddrDecoded}, {QStringLiteral("notify"), QStringLiteral("Order 42")},
+                 QStringLiteral("skvln://URL=") + Addr +
+                     QStringLiteral("&NOTIFY=Order 42&sender=Shop"),
+                 {{QStringLiteral("url"), AddrDecoded},
+                  {QStringLiteral("notify"), QStringLiteral("Order 42")},
                   {QStringLiteral("sender"), QStringLiteral("Shop")}}},
-        LinkCase{"unknownKeysDropped", QStringLiteral("skvln://file=/tmp/label.zpl&copies=2"),
+        LinkCase{"unknownKeysDropped",
+                 QStringLiteral("skvln://file=/tmp/label.zpl&copies=2"),
                  {{QStringLiteral("file"), QStringLiteral("/tmp/label.zpl")}}},
-        LinkCase{"notifyWithoutEqualsIsEmpty", QStringLiteral("skvln://url=") + Addr + QStringLiteral("&notify"),
-                 {{QStringLiteral("url"), AddrDecoded + QStringLiteral("&notify")}, {QStringLiteral("notify"), QString()}}},
+        LinkCase{"notifyWithoutEqualsIsEmpty",
+                 QStringLiteral("skvln://url=") + Addr + QStringLiteral("&notify"),
+                 {{QStringLiteral("url"), AddrDecoded + QStringLiteral("&notify")},
+                  {QStringLiteral("notify"), QString()}}},
         LinkCase{"questionMarkMakesTheKeyUnknown", QStringLiteral("skvln://?url=") + Addr, {}},
-        LinkCase{"valueEndsAtASecondEquals", QStringLiteral("skvln://printer=Desk=2&sender=a=b"),
-                 {{QStringLiteral("printer"), QStringLiteral("Desk")}, {QStringLiteral("sender"), QStringLiteral("a")}}},
-        LinkCase{"laterPieceReplacesEarlier", QStringLiteral("skvln://printer=One&printer=Two"),
+        LinkCase{"valueEndsAtASecondEquals",
+                 QStringLiteral("skvln://printer=Desk=2&sender=a=b"),
+                 {{QStringLiteral("printer"), QStringLiteral("Desk")},
+                  {QStringLiteral("sender"), QStringLiteral("a")}}},
+        LinkCase{"laterPieceReplacesEarlier",
+                 QStringLiteral("skvln://printer=One&printer=Two"),
                  {{QStringLiteral("printer"), QStringLiteral("Two")}}},
-        LinkCase{"schemeInAnyCase", QStringLiteral("SKVLN://file=/tmp/x%20y/label.zpl"),
+        LinkCase{"schemeInAnyCase",
+                 QStringLiteral("SKVLN://file=/tmp/x%20y/label.zpl"),
                  {{QStringLiteral("file"), QStringLiteral("/tmp/x y/label.zpl")}}},
         LinkCase{"urlEndsAtPrinterNotifyAndSender",
                  QStringLiteral("skvln://sender=S&url=http://h/a.zpl?x=1&Notify=T&printer=P"),
-                 {{QStringLiteral("url"), QStringLiteral("http://h/a.zpl?x=1")}, {QStringLiteral("notify"), QStringLiteral("T")},
-                  {QStringLiteral("printer"), QStringLiteral("P")}, {QStringLiteral("sender"), QStringLiteral("S")}}},
-        LinkCase{"utf8AfterDecoding", QStringLiteral("skvln://notify=Bestellung%20f%C3%BCr%20M%C3%BCller"),
+                 {{QStringLiteral("url"), QStringLiteral("http://h/a.zpl?x=1")},
+                  {QStringLiteral("notify"), QStringLiteral("T")},
+                  {QStringLiteral("printer"), QStringLiteral("P")},
+                  {QStringLiteral("sender"), QStringLiteral("S")}}},
+        LinkCase{"utf8AfterDecoding",
+                 QStringLiteral("skvln://notify=Bestellung%20f%C3%BCr%20M%C3%BCller"),
                  {{QStringLiteral("notify"), QStringLiteral("Bestellung für Müller")}}},
         LinkCase{"empty", QStringLiteral("skvln://"), {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -87,7 +87,8 @@ TEST(RunningApp, urlLinkDownloadsWithItsQueryAndPrintsOnTheNamedPrinter) {
     EXPECT_EQ(server.targets().first(), QByteArray("/labels/label.zpl?a=1&b=2"));
     EXPECT_EQ(settingsPrinter.jobCount(), 0);
     // The download is the dispatch's to delete once printed.
-    const QDir downloads(QDir(app.temporaryFolder()).filePath(QStringLiteral("skelvane-%1").arg(getuid())));
+    const QDir downloads(
+        QDir(app.temporaryFolder()).filePath(QStringLiteral("skelvane-%1").arg(getuid())));
     EXPECT_TRUE(spinUntil([&] { return downloads.entryList(QDir::Files).isEmpty(); }, 5000))
         << downloads.entryList(QDir::Files).join(u',').toStdString();
 }
@@ -108,7 +109,10 @@ TEST(RunningApp, documentsOfEveryLaunchPrintInOrderAndStay) {
     SkelvaneProcess app(folders);
     ASSERT_TRUE(app.start({firstFile}));
     ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
-    EXPECT_EQ(app.launch({secondFile, QDir(folders.root()).filePath(QStringLiteral("docs/missing.zpl")), thirdFile}), 0);
+    EXPECT_EQ(
+        app.launch({secondFile, QDir(folders.root()).filePath(QStringLiteral("docs/missing.zpl")),
+                    thirdFile}),
+        0);
     ASSERT_TRUE(desk.waitForJobs(3)) << app.errorOutput().constData();
     EXPECT_EQ(desk.job(0), first);
     EXPECT_EQ(desk.job(1), second);
@@ -126,7 +130,8 @@ TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
     qint64 elapsed = 0;
     EXPECT_EQ(app.launch({}, &elapsed), 0);
     EXPECT_LT(elapsed, 1000);
-    EXPECT_TRUE(app.waitForErrorOutput("skelvane.windows: settings window shown")) << app.errorOutput().constData();
+    EXPECT_TRUE(app.waitForErrorOutput("skelvane.windows: settings window shown"))
+        << app.errorOutput().constData();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 }
 
@@ -136,8 +141,8 @@ TEST(RunningApp, linkWithTheSchemeSwitchedOffIsRefused) {
     SkelvaneProcess app(folders);
     ASSERT_TRUE(app.start());
     EXPECT_EQ(app.launch({QStringLiteral("skvln://file=/tmp/nothing.zpl")}), 0);
-    EXPECT_TRUE(app.waitForErrorOutput(
-        "skelvane: URL Scheme Not Enabled\n\nPlease enable the URL Scheme in the Skelvane Connection settings\n"))
+    EXPECT_TRUE(app.waitForErrorOutput("skelvane: URL Scheme Not Enabled\n\nPlease enable the URL "
+                                       "Scheme in the Skelvane Connection settings\n"))
         << app.errorOutput().constData();
     EXPECT_FALSE(app.errorOutput().contains("Failed to read file"));
 }
@@ -148,7 +153,8 @@ TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
     SkelvaneProcess first(folders);
     ASSERT_TRUE(first.start());
     first.kill();
-    ASSERT_TRUE(QFile::exists(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"))));
+    ASSERT_TRUE(
+        QFile::exists(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"))));
 
     // Same runtime folder: the new process must become the instance, not hand over to a corpse.
     SkelvaneProcess second(folders);
@@ -175,11 +181,15 @@ public:
                     const QByteArray head = buffer->left(end).toLower();
                     const qsizetype at = head.indexOf("content-length:");
                     const qsizetype length =
-                        at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                        at < 0 ? 0
+                               : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15)
+                                     .trimmed()
+                                     .toLongLong();
                     if (buffer->size() < end + 4 + length)
                         return;
                     requests.append(*buffer);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
             }
@@ -187,7 +197,8 @@ public:
     }
     bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
     QString url() const {
-        return QStringLiteral("http://127.0.0.1:%1/bugreporter/report.php").arg(m_server.serverPort());
+        return QStringLiteral("http://127.0.0.1:%1/bugreporter/report.php")
+            .arg(m_server.serverPort());
     }
     QList<QByteArray> requests;
 
@@ -199,7 +210,8 @@ QMap<QString, QString> formFields(const QByteArray& body) {
     QMap<QString, QString> fields;
     for (const QByteArray& pair : body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
-        fields.insert(QString::fromUtf8(pair.left(eq)), QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
+        fields.insert(QString::fromUtf8(pair.left(eq)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
     }
     return fields;
 }
@@ -215,14 +227,17 @@ TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
 
     app.launch({QStringLiteral("--test-unhandled-error")});
     ASSERT_TRUE(app.waitForExit(40000));
-    EXPECT_NE(app.process().exitStatus() == QProcess::NormalExit ? app.process().exitCode() : -1, 0);
+    EXPECT_NE(app.process().exitStatus() == QProcess::NormalExit ? app.process().exitCode() : -1,
+              0);
     ASSERT_EQ(collector.requests.size(), 1);
 
     const QByteArray request = collector.requests.first();
-    EXPECT_TRUE(request.startsWith("POST /bugreporter/report.php HTTP/1.1\r\n")) << request.left(200).constData();
+    EXPECT_TRUE(request.startsWith("POST /bugreporter/report.php HTTP/1.1\r\n"))
+        << request.left(200).constData();
     EXPECT_TRUE(request.toLower().contains("content-type: application/x-www-form-urlencoded\r\n"));
     const QMap<QString, QString> fields = formFields(request.mid(request.indexOf("\r\n\r\n") + 4));
-    ASSERT_EQ(fields.keys(), (QStringList{QStringLiteral("report"), QStringLiteral("reportPlain")}));
+    ASSERT_EQ(fields.keys(),
+              (QStringList{QStringLiteral("report"), QStringLiteral("reportPlain")}));
     const QString plain = fields.value(QStringLiteral("reportPlain"));
     const QStringList lines = plain.split(u'\n');
     ASSERT_GE(lines.size(), 10) << plain.toStdString();
@@ -233,11 +248,12 @@ TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
     EXPECT_EQ(lines[4], QString());
     EXPECT_EQ(lines[5], QStringLiteral("Errors::NilObjectError"));
     EXPECT_EQ(lines[6], QString());
-    EXPECT_TRUE(plain.contains(QStringLiteral("Linux ")));  // uname -a
+    EXPECT_TRUE(plain.contains(QStringLiteral("Linux "))); // uname -a
     EXPECT_TRUE(plain.endsWith(u'\n'));
     QString html = plain;
     html.replace(u'\n', QStringLiteral("<br>"));
-    EXPECT_EQ(fields.value(QStringLiteral("report")), QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
+    EXPECT_EQ(fields.value(QStringLiteral("report")),
+              QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
 }
 
 } // namespace

@@ -35,9 +35,12 @@ TEST(Startup, missingWatchedFolderIsReportedAndWatchingSwitchedOff) {
                           QStringLiteral("\" no longer exists.")});
     EXPECT_FALSE(app.prefs().boolean(QStringLiteral("watchFolder")));
     EXPECT_TRUE(app.prefs().text(QStringLiteral("watchLocation")).isEmpty());
-    const QByteArray saved = readAll(QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf")));
-    EXPECT_TRUE(saved.contains("\rwatchFolder:False\r") || saved.startsWith("watchFolder:False\r")) << saved.constData();
-    EXPECT_FALSE(saved.contains(QByteArray(QByteArray("watchLocation:") + gone.toUtf8()))) << saved.constData();
+    const QByteArray saved =
+        readAll(QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf")));
+    EXPECT_TRUE(saved.contains("\rwatchFolder:False\r") || saved.startsWith("watchFolder:False\r"))
+        << saved.constData();
+    EXPECT_FALSE(saved.contains(QByteArray(QByteArray("watchLocation:") + gone.toUtf8())))
+        << saved.constData();
 }
 
 TEST(Startup, filesWaitingInTheWatchedFolderArePrintedDuringStartup) {
@@ -50,7 +53,8 @@ TEST(Startup, filesWaitingInTheWatchedFolderArePrintedDuringStartup) {
     const QString waiting = folders.writeFile(QStringLiteral("watch/waiting.zpl"), label);
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
                       "askPrinter:False\rSelectedPrinter:" + desk.description().toUtf8() +
-                          "\rwatchFolder:True\rwatchLocation:" + QDir(folders.root()).filePath(QStringLiteral("watch")).toUtf8() +
+                          "\rwatchFolder:True\rwatchLocation:" +
+                          QDir(folders.root()).filePath(QStringLiteral("watch")).toUtf8() +
                           "\rwatchDelMove:0\rshowNotifications:False\r");
     App app(folders.supportFolder());
     app.Event_Open();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/App.h"
+#include "printers/PrinterTable.h"
 #include "printing/BatchState.h"
 #include "printing/Downloads.h"
 #include "printing/PrintJob.h"
-#include "printers/PrinterTable.h"
 #include "support/RecordingAlerts.h"
 #include "support/Rig.h"
 #include "support/TestFolders.h"
@@ -36,8 +36,9 @@ template <typename Pred> bool spinUntil(Pred done, int timeoutMs) {
 class PrintJobs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static const QString temp = QDir(QDir::tempPath()).filePath(
-            QStringLiteral("skelvane-job-tests-%1").arg(QCoreApplication::applicationPid()));
+        static const QString temp = QDir(QDir::tempPath())
+                                        .filePath(QStringLiteral("skelvane-job-tests-%1")
+                                                      .arg(QCoreApplication::applicationPid()));
         QDir().mkpath(temp);
         qputenv("TMPDIR", temp.toUtf8());
     }
@@ -52,16 +53,19 @@ protected:
             dir.remove(name);
     }
     static QStringList downloads() {
-        return QDir(FileHandling::downloadFolder()).entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files);
+        return QDir(FileHandling::downloadFolder())
+            .entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files);
     }
 };
 
 struct FailureCase {
     const char* name;
-    JobParameters parameters;  // "{folder}" in a value stands for a test folder
-    QString alert;             // the alert starts with this text
+    JobParameters parameters; // "{folder}" in a value stands for a test folder
+    QString alert;            // the alert starts with this text
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrintJobFailures : public PrintJobs, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -88,20 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknownPrinter",
                     {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/label.zpl")},
                      {QStringLiteral("printer"), QStringLiteral("Nowhere")}},
-                    QStringLiteral("Printer Not Connected\r\rPlease connect the printer or choose a different "
-                                   "one and try again.")},
-        FailureCase{"noFileNoAddress", {{QStringLiteral("notify"), QStringLiteral("Order 42")}},
+                    QStringLiteral(
+                        "Printer Not Connected\r\rPlease connect the printer or choose a different "
+                        "one and try again.")},
+        FailureCase{"noFileNoAddress",
+                    {{QStringLiteral("notify"), QStringLiteral("Order 42")}},
                     QStringLiteral("Failed to read file")},
-        FailureCase{"missingFile", {{QStringLiteral("file"), QStringLiteral("{folder}/gone.zpl")}},
+        FailureCase{"missingFile",
+                    {{QStringLiteral("file"), QStringLiteral("{folder}/gone.zpl")}},
                     QStringLiteral("File does not exist at path {folder}/gone.zpl")},
-        FailureCase{"quotedShellPathOfAFolder", {{QStringLiteral("file"), QStringLiteral("'{folder}/home'")}},
+        FailureCase{"quotedShellPathOfAFolder",
+                    {{QStringLiteral("file"), QStringLiteral("'{folder}/home'")}},
                     QStringLiteral("{folder}/home is a folder.")},
-        FailureCase{"connectionRefused", {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/label.zpl")}},
+        FailureCase{"connectionRefused",
+                    {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/label.zpl")}},
                     QStringLiteral("Error getting url: Connection refused")},
-        FailureCase{"localFileAddress", {{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}},
-                    QStringLiteral("Error getting url: Only http and https addresses can be fetched")},
-        FailureCase{"otherProtocol", {{QStringLiteral("url"), QStringLiteral("ftp://127.0.0.1/label.zpl")}},
-                    QStringLiteral("Error getting url: Only http and https addresses can be fetched")}),
+        FailureCase{
+            "localFileAddress",
+            {{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}},
+            QStringLiteral("Error getting url: Only http and https addresses can be fetched")},
+        FailureCase{
+            "otherProtocol",
+            {{QStringLiteral("url"), QStringLiteral("ftp://127.0.0.1/label.zpl")}},
+            QStringLiteral("Error getting url: Only http and https addresses can be fetched")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(PrintJobs, errorPageIsAFailedDownloadNotALabel) {
@@ -114,11 +127,13 @@ TEST_F(PrintJobs, errorPageIsAFailedDownloadNotALabel) {
     ASSERT_TRUE(spinUntil([] { return Printing::PrintQueue().isEmpty(); }, 15000));
     const QStringList alerts = RecordingAlerts::take();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error getting url: "))) << alerts.first().toStdString();
-    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error getting url: The server answered 404")))
+    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error getting url: ")))
+        << alerts.first().toStdString();
+    EXPECT_TRUE(
+        alerts.first().startsWith(QStringLiteral("Error getting url: The server answered 404")))
         << alerts.first().toStdString();
     EXPECT_TRUE(downloads().isEmpty());
-    EXPECT_TRUE(Printing::state().notifyTitle.isEmpty());  // nothing was handed to the dispatch
+    EXPECT_TRUE(Printing::state().notifyTitle.isEmpty()); // nothing was handed to the dispatch
 }
 
 TEST_F(PrintJobs, silentServerTimesOutWhileTheEventLoopRuns) {
@@ -137,14 +152,15 @@ TEST_F(PrintJobs, silentServerTimesOutWhileTheEventLoopRuns) {
     ticker.start(20);
 
     Printing::AddJob({{QStringLiteral("url"), server.url(QStringLiteral("/slow.zpl"))}});
-    EXPECT_LT(clock.elapsed(), 1000);  // AddJob returns at once
+    EXPECT_LT(clock.elapsed(), 1000); // AddJob returns at once
     ASSERT_TRUE(spinUntil([] { return Printing::PrintQueue().isEmpty(); }, 20000));
     const qint64 took = clock.elapsed();
     EXPECT_GE(took, Printing::PrintJob::DownloadTimeoutMs - 500);
     EXPECT_LT(longestGap, 1000);
     const QStringList alerts = RecordingAlerts::take();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts.first(), QStringLiteral("Error getting url: The server did not answer within 10 seconds"));
+    EXPECT_EQ(alerts.first(),
+              QStringLiteral("Error getting url: The server did not answer within 10 seconds"));
     EXPECT_TRUE(downloads().isEmpty());
 }
 
@@ -156,7 +172,8 @@ TEST_F(PrintJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) {
     Rig::LabelQueue named(QStringLiteral("JobNamed"), QStringLiteral("Job Named %1").arg(pid));
     ASSERT_TRUE(chosen.ok() && named.ok());
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
-                      "askPrinter:False\rSelectedPrinter:" + chosen.description().toUtf8() + "\rshowNotifications:False\r");
+                      "askPrinter:False\rSelectedPrinter:" + chosen.description().toUtf8() +
+                          "\rshowNotifications:False\r");
     App app(folders.supportFolder());
     app.Event_Open();
     ASSERT_TRUE(Printers::AvailablePrinters().contains(named.description()));
@@ -186,7 +203,9 @@ struct TextCase {
     QString input;
     QString expected;
 };
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RepairAddress : public ::testing::TestWithParam<TextCase> {};
 TEST_P(RepairAddress, decodesOnceAndPutsALostColonBack) {
@@ -194,22 +213,30 @@ TEST_P(RepairAddress, decodesOnceAndPutsALostColonBack) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepairAddress,
-    ::testing::Values(
-        TextCase{"lostColonHttps", QStringLiteral("HTTPS//host/label.zpl"), QStringLiteral("https://host/label.zpl")},
-        TextCase{"lostColonHttp", QStringLiteral("http//host/label.zpl"), QStringLiteral("http://host/label.zpl")},
-        TextCase{"decodedOnce", QStringLiteral("http%3A%2F%2Fh%2Fa%252Fb.zpl"), QStringLiteral("http://h/a%2Fb.zpl")},
-        TextCase{"restStaysWhole", QStringLiteral("http://h/http//x.zpl"), QStringLiteral("http://h/http//x.zpl")}),
+    ::testing::Values(TextCase{"lostColonHttps", QStringLiteral("HTTPS//host/label.zpl"),
+                               QStringLiteral("https://host/label.zpl")},
+                      TextCase{"lostColonHttp", QStringLiteral("http//host/label.zpl"),
+                               QStringLiteral("http://host/label.zpl")},
+                      TextCase{"decodedOnce", QStringLiteral("http%3A%2F%2Fh%2Fa%252Fb.zpl"),
+                               QStringLiteral("http://h/a%2Fb.zpl")},
+                      TextCase{"restStaysWhole", QStringLiteral("http://h/http//x.zpl"),
+                               QStringLiteral("http://h/http//x.zpl")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ReadShellPath : public ::testing::TestWithParam<TextCase> {};
-TEST_P(ReadShellPath, readsOneShellWord) { EXPECT_EQ(Printing::readShellPath(GetParam().input), GetParam().expected); }
+TEST_P(ReadShellPath, readsOneShellWord) {
+    EXPECT_EQ(Printing::readShellPath(GetParam().input), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadShellPath,
-    ::testing::Values(TextCase{"plain", QStringLiteral("/tmp/x y/label.zpl"), QStringLiteral("/tmp/x y/label.zpl")},
-                      TextCase{"quoted", QStringLiteral("'/tmp/a.zpl'"), QStringLiteral("/tmp/a.zpl")},
-                      TextCase{"escapes", QStringLiteral("/tmp/a\\ b\\\\c.zpl"), QStringLiteral("/tmp/a b\\c.zpl")},
-                      TextCase{"oneQuoteStays", QStringLiteral("'/tmp/a.zpl"), QStringLiteral("'/tmp/a.zpl")},
-                      TextCase{"trailingBackslash", QStringLiteral("/tmp/a\\"), QStringLiteral("/tmp/a\\")}),
+    ::testing::Values(
+        TextCase{"plain", QStringLiteral("/tmp/x y/label.zpl"),
+                 QStringLiteral("/tmp/x y/label.zpl")},
+        TextCase{"quoted", QStringLiteral("'/tmp/a.zpl'"), QStringLiteral("/tmp/a.zpl")},
+        TextCase{"escapes", QStringLiteral("/tmp/a\\ b\\\\c.zpl"),
+                 QStringLiteral("/tmp/a b\\c.zpl")},
+        TextCase{"oneQuoteStays", QStringLiteral("'/tmp/a.zpl"), QStringLiteral("'/tmp/a.zpl")},
+        TextCase{"trailingBackslash", QStringLiteral("/tmp/a\\"), QStringLiteral("/tmp/a\\")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -20,7 +20,8 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
                          QStringLiteral("Drop Desk %1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(desk.ok());
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
-                      "askPrinter:False\rSelectedPrinter:" + desk.description().toUtf8() + "\rshowNotifications:False\r");
+                      "askPrinter:False\rSelectedPrinter:" + desk.description().toUtf8() +
+                          "\rshowNotifications:False\r");
     const QByteArray first = "^XA^FDdropped one^FS^XZ";
     const QByteArray second = "^XA^FDdropped two^FS^XZ";
     const QString firstFile = folders.writeFile(QStringLiteral("drop/b.zpl"), first);
@@ -31,8 +32,10 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
     SettingsWindow window;
     QMimeData data;
     data.setText(QStringLiteral("just text"));
-    data.setUrls({QUrl::fromLocalFile(firstFile), QUrl::fromLocalFile(folders.root() + QStringLiteral("/drop/gone.zpl")),
-                  QUrl(QStringLiteral("https://example.com/label.zpl")), QUrl::fromLocalFile(secondFile)});
+    data.setUrls({QUrl::fromLocalFile(firstFile),
+                  QUrl::fromLocalFile(folders.root() + QStringLiteral("/drop/gone.zpl")),
+                  QUrl(QStringLiteral("https://example.com/label.zpl")),
+                  QUrl::fromLocalFile(secondFile)});
     // A drop reaches the widget that accepted the drag's entry, as in a real drag.
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
