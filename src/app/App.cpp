@@ -2,6 +2,7 @@
 #include "app/App.h"
 
 #include "app/PrefsStore.h"
+#include "app/WindowSeam.h"
 #include "platform/Alerts.h"
 #include "printers/PrinterDiscovery.h"
 #include "web/HTTPServer.h"
@@ -46,9 +47,13 @@ void App::Event_Open() {
         QDir().mkpath(supportLoc);
     Printers::LoadPrinters();
     MainModule::LoadPrefs();
+    // App Nap and the Dock have no counterpart here: timers are not throttled, and the window
+    // list shows the settings window whenever it is open.
     StartWatchingAtLaunch();
     if (prefs().boolean(QStringLiteral("WebService")))
         Server_Start();
+    if (prefs().integer(QStringLiteral("DisplayStyle")) > 0)
+        Windows::makeStatusItem();
 }
 
 void App::Server_Start() {

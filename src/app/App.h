@@ -2,13 +2,13 @@
 #pragma once
 
 #include "app/Prefs.h"
-
 #include "platform/FileItem.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class HTTPServer;
@@ -40,7 +40,7 @@ public:
     // The default support folder, created when missing.
     static QString defaultSupportFolder();
 
-    // Start-up: support folder, printer table, settings.
+    // Start-up: support folder, printer table, settings, watched folder, web service, status item.
     void Event_Open();
 
     // The web service on the "WebService_Port" setting. The server is made on the first start and
@@ -66,6 +66,26 @@ public:
     void StartWatchingAtLaunch();
     // The period in milliseconds the setting asks for.
     int watchPeriodMs();
+
+    // A document the desktop asked us to open: dispatched as dropped when it exists.
+    void Event_OpenDocument(const FileItem& item);
+    // Files dropped on the settings window, in the drag's order; each one is its own dispatch.
+    void Event_DropObject(const QList<FileItem>& items);
+    // A chosen item of the status item's menu, by title ("Preferences", "Quit").
+    void StatusItemHandler(const QString& title);
+
+    // A desktop request: event class "GURL" opens the skvln:// link `link`, event ID "rapp" shows
+    // the settings window. Always false: nothing is left for a default handler to take over.
+    bool HandleDesktopRequest(const QString& eventClass, const QString& eventID,
+                              const QString& link = QString());
+
+    // The last resort for an error that nothing handled: sends a crash report and returns false
+    // (the application must end); true when there was no error.
+    static bool Event_UnhandledException(std::exception_ptr error);
+    // The kind name of an error ("NilObjectException", ...), empty when none fits.
+    static QString typeOfException(std::exception_ptr error);
+    // Posts the report to the crash-report address and waits for the answer (30 seconds at most).
+    static void SendCrashLog(const QString& kind, const QString& details);
 
 private:
     QPointer<QTimer> mFolderWatchTimer;

@@ -9,10 +9,13 @@ public:
     // Shows the settings window, makes the application active and orders the window in front of
     // all others.
     virtual void showSettingsWindow() = 0;
+    // Creates the status item with its menu (display styles 1 and 2).
+    virtual void makeStatusItem() {}
 };
 
 namespace Windows {
 void setSeam(WindowSeam* seam);  // not owned
 WindowSeam* seam();
 void showSettingsWindow();
+void makeStatusItem();
 } // namespace Windows
