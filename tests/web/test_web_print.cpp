@@ -14,6 +14,7 @@
 #include "support/TestHttpServer.h"
 #include "web/HTTPServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,12 @@ namespace {
 
 const QString Token = QStringLiteral("Desk-Token-7f3a");
 
+// Test processes run side by side on one CUPS server: each takes a description of its own, so
+// discovery never hands one of them another's queue.
+QString deskName() {
+    return QStringLiteral("Web Desk ") + QString::number(QCoreApplication::applicationPid());
+}
+
 class WebPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,17 +44,17 @@ protected:
         Printing::resetState();
         RecordingAlerts::take();
         queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"),
-                                                  QStringLiteral("Web Desk"));
+                                                  deskName());
         ASSERT_TRUE(queue->ok());
         QDir().mkpath(folders.supportFolder());
         app = std::make_unique<App>(folders.supportFolder());
         Printers::LoadPrinters();
-        ASSERT_TRUE(Printers::AvailablePrinters().contains(QStringLiteral("Web Desk")));
+        ASSERT_TRUE(Printers::AvailablePrinters().contains(deskName()));
         Prefs prefs = SettingsFile::defaults();
         prefs.set(QStringLiteral("WebService"), true);
         prefs.set(QStringLiteral("WebService_Port"), 0);
         prefs.set(QStringLiteral("WebService_Token"), Token);
-        prefs.set(QStringLiteral("SelectedPrinter"), QStringLiteral("Web Desk"));
+        prefs.set(QStringLiteral("SelectedPrinter"), deskName());
         prefs.set(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
         app->setPrefs(prefs);
         app->firstLoad = false;
@@ -84,7 +91,7 @@ protected:
 
 TEST_F(WebPrintTest, inlineZpl_reachesThePrinterByteForByte) {
     const QByteArray label = "^XA^FO30,30^A0N,40,40^FDWeb order 1182^FS^XZ\r\n";
-    EXPECT_EQ(post({{QStringLiteral("Printer"), QStringLiteral("Web Desk")},
+    EXPECT_EQ(post({{QStringLiteral("Printer"), deskName()},
                     {QStringLiteral("Data"), QString::fromUtf8(label)},
                     {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")},
                     {QStringLiteral("Notify"), QStringLiteral("Order 1182")}}),
@@ -99,7 +106,7 @@ TEST_F(WebPrintTest, url_downloadedFileIsPrinted) {
     TestHttpServer shop;
     ASSERT_TRUE(shop.listen());
     shop.setResponse(200, label);
-    EXPECT_EQ(post({{QStringLiteral("Printer"), QStringLiteral("Web Desk")},
+    EXPECT_EQ(post({{QStringLiteral("Printer"), deskName()},
                     {QStringLiteral("URL"), shop.url(QStringLiteral("/labels/1182.zpl"))}}),
               QByteArray(R"({"Status":"Success"})"));
     EXPECT_EQ(shop.targets(), QList<QByteArray>{"/labels/1182.zpl"});
