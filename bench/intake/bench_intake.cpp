@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Watched-folder throughput and idle cost, against a private CUPS server and a loopback printer:
-//  1. a plain shell loop of "lpr -l" over 500 small ZPL files, timed until the printer has them all;
+//  1. a plain shell loop of "lpr -l" over 500 small ZPL files, timed until the printer has them
+//  all;
 //  2. the same 500 files placed in the watched folder (1 s period), timed until the printer has
 //     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1;
 //  3. the CPU time spent over 60 s of watching an empty folder.
@@ -56,7 +57,8 @@ void makeFiles(const QString& folder) {
     QDir().mkpath(folder);
     const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
     for (int i = 0; i < Files; ++i) {
-        QFile file(QDir(folder).filePath(QStringLiteral("label%1.zpl").arg(i, 3, 10, QLatin1Char('0'))));
+        QFile file(
+            QDir(folder).filePath(QStringLiteral("label%1.zpl").arg(i, 3, 10, QLatin1Char('0'))));
         file.open(QIODevice::WriteOnly);
         file.write("^XA^FO50,50^A0N,40,40^FDLabel " + QByteArray::number(i) + "^FS^XZ\n");
         file.close();
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     QProcess loop;
     loop.start(QStringLiteral("/bin/sh"),
                {QStringLiteral("-c"), QStringLiteral("for f in ") + Shell::quote(staging) +
-                                          QStringLiteral("/*.zpl; do lpr -P ") + Shell::quote(queue.queue()) +
+                                          QStringLiteral("/*.zpl; do lpr -P ") +
+                                          Shell::quote(queue.queue()) +
                                           QStringLiteral(" -l \"$f\" || exit 1; done")});
     if (!runUntil([&] { return queue.jobCount() >= Files; }, 600000))
         return 1;
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
     std::printf("plain lpr loop, %d files:            %.2f s\n", Files, lprSeconds);
     std::printf("floor (%d x 100 ms + lpr loop):      %.2f s\n", Files, floorSeconds);
     std::printf("watched folder, %d files:           %.2f s\n", Files, watchSeconds);
-    std::printf("ratio to floor:                      %.3f (goal <= 1.1)\n", watchSeconds / floorSeconds);
+    std::printf("ratio to floor:                      %.3f (goal <= 1.1)\n",
+                watchSeconds / floorSeconds);
     std::printf("CPU over 60 s watching an empty folder (1 s period): %.3f s\n", idleCpu);
     return 0;
 }

@@ -25,7 +25,9 @@ App::~App() {
         g_app = nullptr;
 }
 
-App* App::instance() { return g_app; }
+App* App::instance() {
+    return g_app;
+}
 
 Prefs& App::prefs() {
     if (!m_prefs)
@@ -34,8 +36,9 @@ Prefs& App::prefs() {
 }
 
 QString App::defaultSupportFolder() {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                               .filePath(QStringLiteral("Quillmere"));
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("Quillmere"));
     QDir().mkpath(folder);
     return folder;
 }

@@ -12,9 +12,16 @@ namespace Convert {
 namespace {
 bool isNumberType(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
@@ -75,8 +82,9 @@ bool readsAsNumber(const QVariant& value) {
 }
 } // namespace Convert
 
-
-qsizetype Prefs::indexOf(const QString& key) const { return m_index.value(TextRules::foldCase(key), -1); }
+qsizetype Prefs::indexOf(const QString& key) const {
+    return m_index.value(TextRules::foldCase(key), -1);
+}
 
 QVariant Prefs::value(const QString& key) const {
     const qsizetype i = indexOf(key);
@@ -88,8 +96,7 @@ void Prefs::set(const QString& key, const QVariant& value) {
     if (i < 0) {
         m_index.insert(TextRules::foldCase(key), m_entries.size());
         m_entries.append({key, value});
-    }
-    else
+    } else
         m_entries[i].second = value;
 }
 

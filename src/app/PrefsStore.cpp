@@ -61,7 +61,8 @@ bool SavePrefs() {
         return false;
     QSaveFile file(settingsPath(*app));
     const QByteArray content = SettingsFile::serialize(app->prefs());
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
         Alerts::show(QStringLiteral("Could not save the settings file %1: %2")
                          .arg(file.fileName(), file.errorString()));
         return false;

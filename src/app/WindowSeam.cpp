@@ -14,9 +14,13 @@ namespace {
 WindowSeam* g_seam = nullptr;
 }
 
-void setSeam(WindowSeam* seam) { g_seam = seam; }
+void setSeam(WindowSeam* seam) {
+    g_seam = seam;
+}
 
-WindowSeam* seam() { return g_seam; }
+WindowSeam* seam() {
+    return g_seam;
+}
 
 void showSettingsWindow() {
     qCInfo(lcWindows, "settings window shown");

@@ -14,7 +14,7 @@ public:
 };
 
 namespace Windows {
-void setSeam(WindowSeam* seam);  // not owned
+void setSeam(WindowSeam* seam); // not owned
 WindowSeam* seam();
 void showSettingsWindow();
 void makeStatusItem();

@@ -11,8 +11,9 @@
 namespace FileHandling {
 namespace {
 void tellKept(const FileItem& file, const QString& why) {
-    Alerts::show(QStringLiteral("The printed file \"") + file.name() + QStringLiteral("\" stays in \"") +
-                 QFileInfo(file.nativePath()).absolutePath() + QStringLiteral("\": ") + why);
+    Alerts::show(QStringLiteral("The printed file \"") + file.name() +
+                 QStringLiteral("\" stays in \"") + QFileInfo(file.nativePath()).absolutePath() +
+                 QStringLiteral("\": ") + why);
 }
 } // namespace
 
@@ -36,12 +37,14 @@ void MoveOrDelete(const FileItem& file) {
     const QDir target(folderInfo.absoluteFilePath());
     QString targetPath = target.filePath(file.name());
     if (QFileInfo::exists(targetPath)) {
-        targetPath = target.filePath(file.name() + QLatin1Char(' ') +
-                                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+        targetPath = target.filePath(
+            file.name() + QLatin1Char(' ') +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
     }
     // A copy, never a rename, so the move works across volumes; QFile::copy never overwrites.
     if (QFileInfo::exists(targetPath) || !QFile::copy(file.nativePath(), targetPath)) {
-        tellKept(file, QStringLiteral("it could not be copied to \"") + targetPath + QStringLiteral("\"."));
+        tellKept(file, QStringLiteral("it could not be copied to \"") + targetPath +
+                           QStringLiteral("\"."));
         return;
     }
     if (!QFile::remove(file.nativePath()) && file.exists())

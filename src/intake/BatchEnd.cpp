@@ -24,20 +24,25 @@ void watchTimer::Event_Action() {
 QString notificationBody(const BatchState& batch) {
     if (batch.printedCount <= 0)
         return QString();
-    const QString printer = batch.selectedPrinter ? batch.selectedPrinter->ExternalName
-                                                  : QStringLiteral("the printer");
+    const QString printer =
+        batch.selectedPrinter ? batch.selectedPrinter->ExternalName : QStringLiteral("the printer");
     if (batch.printedCount > 1)
-        return QString::number(batch.printedCount) + QStringLiteral(" files were sent to ") + printer;
-    const QString prefix = batch.sender.isEmpty() ? QString() : batch.sender + QStringLiteral(" sent ");
-    const QString fileName = batch.lastPrintedItem.isNull() ? QString() : batch.lastPrintedItem.name();
+        return QString::number(batch.printedCount) + QStringLiteral(" files were sent to ") +
+               printer;
+    const QString prefix =
+        batch.sender.isEmpty() ? QString() : batch.sender + QStringLiteral(" sent ");
+    const QString fileName =
+        batch.lastPrintedItem.isNull() ? QString() : batch.lastPrintedItem.name();
     QString what;
     if (!batch.notifyTitle.isEmpty())
         what = batch.notifyTitle;
     else if (!fileName.isEmpty())
         what = fileName;
     if (prefix.isEmpty())
-        return (what.isEmpty() ? QStringLiteral("A file") : what) + QStringLiteral(" was sent to ") + printer;
-    return prefix + (what.isEmpty() ? QStringLiteral("a file") : what) + QStringLiteral(" to ") + printer;
+        return (what.isEmpty() ? QStringLiteral("A file") : what) +
+               QStringLiteral(" was sent to ") + printer;
+    return prefix + (what.isEmpty() ? QStringLiteral("a file") : what) + QStringLiteral(" to ") +
+           printer;
 }
 
 void endOfBatch() {

@@ -13,13 +13,15 @@ namespace {
 
 const QStringList& languageNames() {
     static const QStringList names{
-        QStringLiteral("ZPL"),  QStringLiteral("ZPL2"), QStringLiteral("ZPLII"),
-        QStringLiteral("EPL"),  QStringLiteral("EPL2"), QStringLiteral("EPLII"),
-        QStringLiteral("DPL"),  QStringLiteral("TSPL"), QStringLiteral("CPL")};
+        QStringLiteral("ZPL"), QStringLiteral("ZPL2"), QStringLiteral("ZPLII"),
+        QStringLiteral("EPL"), QStringLiteral("EPL2"), QStringLiteral("EPLII"),
+        QStringLiteral("DPL"), QStringLiteral("TSPL"), QStringLiteral("CPL")};
     return names;
 }
 
-bool isPdf(const QString& typeName) { return TextRules::equalsNoCase(typeName, u"PDF"); }
+bool isPdf(const QString& typeName) {
+    return TextRules::equalsNoCase(typeName, u"PDF");
+}
 
 // PDFs are taken only when the settings allow them or a remote job sent them.
 bool pdfAllowed(PrintFrom origin) {
@@ -29,7 +31,8 @@ bool pdfAllowed(PrintFrom origin) {
     if (!app)
         return false;
     const Prefs& prefs = app->prefs();
-    return prefs.contains(QStringLiteral("IgnorePDFs")) && !prefs.boolean(QStringLiteral("IgnorePDFs"));
+    return prefs.contains(QStringLiteral("IgnorePDFs")) &&
+           !prefs.boolean(QStringLiteral("IgnorePDFs"));
 }
 
 bool skipIncompatible() {
@@ -39,7 +42,9 @@ bool skipIncompatible() {
     return app->prefs().boolean(QStringLiteral("skipincompatible"));
 }
 
-char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char foldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool containsNoCase(const QByteArray& upperText, const char* marker) {
     return upperText.contains(marker);
@@ -55,7 +60,9 @@ bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 QByteArrayView trimBlanks(QByteArrayView text) {
     qsizetype begin = 0;
@@ -147,8 +154,8 @@ bool IsUsableContent(const QByteArray& content, QString& typeName) {
         typeName = QStringLiteral("TSPL");
         return true;
     }
-    if (text.startsWith(QByteArrayView("\x02n\r\n", 4)) || text.contains(QByteArrayView("\x02L", 2)) ||
-        text.contains(QByteArrayView("\x02l", 2))) {
+    if (text.startsWith(QByteArrayView("\x02n\r\n", 4)) ||
+        text.contains(QByteArrayView("\x02L", 2)) || text.contains(QByteArrayView("\x02l", 2))) {
         typeName = QStringLiteral("DPL");
         return true;
     }
@@ -199,19 +206,24 @@ QList<FoundItem> GetUsableFiles(const FileItem& item, PrintFrom origin) {
 const QList<DocumentType>& FileTypes1() {
     static const QList<DocumentType> types{
         {QStringLiteral("ZPL"),
-         {QStringLiteral("zpl"), QStringLiteral("ZPL"), QStringLiteral("ZPL2"), QStringLiteral("zpl2"),
-          QStringLiteral("ZPLII"), QStringLiteral("zplii")},
+         {QStringLiteral("zpl"), QStringLiteral("ZPL"), QStringLiteral("ZPL2"),
+          QStringLiteral("zpl2"), QStringLiteral("ZPLII"), QStringLiteral("zplii")},
          QStringLiteral("application/x-zpl")},
         {QStringLiteral("EPL"),
-         {QStringLiteral("epl"), QStringLiteral("EPL"), QStringLiteral("epl2"), QStringLiteral("EPL2"),
-          QStringLiteral("EPLII"), QStringLiteral("eplII")},
+         {QStringLiteral("epl"), QStringLiteral("EPL"), QStringLiteral("epl2"),
+          QStringLiteral("EPL2"), QStringLiteral("EPLII"), QStringLiteral("eplII")},
          QStringLiteral("application/x-epl")},
-        {QStringLiteral("application/pdf"), {QStringLiteral("pdf")}, QStringLiteral("application/pdf")},
-        {QStringLiteral("TSPL"), {QStringLiteral("tspl"), QStringLiteral("TSPL")},
+        {QStringLiteral("application/pdf"),
+         {QStringLiteral("pdf")},
+         QStringLiteral("application/pdf")},
+        {QStringLiteral("TSPL"),
+         {QStringLiteral("tspl"), QStringLiteral("TSPL")},
          QStringLiteral("application/x-tspl")},
-        {QStringLiteral("DPL"), {QStringLiteral("dpl"), QStringLiteral("DPL")},
+        {QStringLiteral("DPL"),
+         {QStringLiteral("dpl"), QStringLiteral("DPL")},
          QStringLiteral("application/x-dpl")},
-        {QStringLiteral("CPL"), {QStringLiteral("cpl"), QStringLiteral("CPL")},
+        {QStringLiteral("CPL"),
+         {QStringLiteral("cpl"), QStringLiteral("CPL")},
          QStringLiteral("application/x-cpl")},
     };
     return types;

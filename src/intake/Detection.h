@@ -18,7 +18,8 @@ public:
         : FilePath(std::move(path)), TypeOverride(std::move(typeOverride)) {}
 
     QString FilePath;
-    // The language found by content ("ZPL", "TSPL", "DPL", "PDF"); empty when the extension decides.
+    // The language found by content ("ZPL", "TSPL", "DPL", "PDF"); empty when the extension
+    // decides.
     QString TypeOverride;
 
     // Resolved afresh on every read; null when the path is empty.

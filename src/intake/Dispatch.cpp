@@ -49,7 +49,7 @@ struct Request {
     FileItem item;
     PrintFrom origin = PrintFrom::Dropped;
     PrinterRef printer;
-    PaperSizeRef size;  // the batch's size when the caller handed in a printer
+    PaperSizeRef size; // the batch's size when the caller handed in a printer
     DispatchDone done;
 };
 
@@ -131,7 +131,8 @@ private:
         const Prefs& prefs = appPrefs();
         if (prefs.integer(QStringLiteral("watchDelMove")) == 0)
             return;
-        const QString moveFolder = QFileInfo(prefs.text(QStringLiteral("watchMoveLocation"))).canonicalFilePath();
+        const QString moveFolder =
+            QFileInfo(prefs.text(QStringLiteral("watchMoveLocation"))).canonicalFilePath();
         if (moveFolder.isEmpty())
             return;
         const QString prefix = moveFolder + QLatin1Char('/');
@@ -166,14 +167,17 @@ private:
             const FoundItem found = m_items[m_next++];
             const FileItem file = found.File();
             const QFileInfo info(found.FilePath);
-            // Only regular files: folders named like label files, pipes and devices are passed over.
+            // Only regular files: folders named like label files, pipes and devices are passed
+            // over.
             if (file.isNull() || !info.isFile())
                 continue;
             const QString type = found.typeName();
             const Prefs& prefs = appPrefs();
-            // A PDF that the settings keep from printing is left alone rather than counted and removed.
-            if (TextRules::equalsNoCase(type, u"PDF") && !(prefs.contains(QStringLiteral("IgnorePDFs")) &&
-                                                           !prefs.boolean(QStringLiteral("IgnorePDFs"))))
+            // A PDF that the settings keep from printing is left alone rather than counted and
+            // removed.
+            if (TextRules::equalsNoCase(type, u"PDF") &&
+                !(prefs.contains(QStringLiteral("IgnorePDFs")) &&
+                  !prefs.boolean(QStringLiteral("IgnorePDFs"))))
                 continue;
             const bool watched = m_current->origin == PrintFrom::WatchFolder;
             if (watched && !ready(info))
@@ -225,7 +229,8 @@ private:
         if (done.origin == PrintFrom::WatchFolder) {
             m_lastLook = std::move(m_thisLook);
             // Files held back that are gone no longer need remembering.
-            m_held.removeIf([this](const auto& entry) { return !m_lastLook.contains(entry.key()); });
+            m_held.removeIf(
+                [this](const auto& entry) { return !m_lastLook.contains(entry.key()); });
         }
         m_thisLook.clear();
         m_items.clear();
@@ -266,11 +271,17 @@ void handleFiles(const FileItem& item, PrintFrom origin, PrinterRef printer, Dis
     dispatcher().enqueue(std::move(request));
 }
 
-bool dispatchBusy() { return dispatcher().busy(); }
+bool dispatchBusy() {
+    return dispatcher().busy();
+}
 
-bool watchFolderDispatchPending() { return dispatcher().watchFolderPending(); }
+bool watchFolderDispatchPending() {
+    return dispatcher().watchFolderPending();
+}
 
-void deferEndOfBatch() { dispatcher().deferEnd(); }
+void deferEndOfBatch() {
+    dispatcher().deferEnd();
+}
 
 bool PrintFile(const FoundItem& item) {
     const FileItem file = item.File();

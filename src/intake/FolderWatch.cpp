@@ -13,8 +13,8 @@
 
 int App::watchPeriodMs() {
     // Fractions are cut to whole seconds; anything below one second polls once a second.
-    const qint64 seconds = std::clamp<qint64>(prefs().integer(QStringLiteral("watchCheckFrequency")), 1,
-                                              24 * 60 * 60);
+    const qint64 seconds =
+        std::clamp<qint64>(prefs().integer(QStringLiteral("watchCheckFrequency")), 1, 24 * 60 * 60);
     return int(seconds * 1000);
 }
 
@@ -35,9 +35,13 @@ void App::setFolderWatchTimer(QTimer* timer) {
     mFolderWatchTimer = timer;
 }
 
-void App::Watcher_Start(const FileItem&) { FolderWatchTimer()->start(); }
+void App::Watcher_Start(const FileItem&) {
+    FolderWatchTimer()->start();
+}
 
-void App::Watcher_Stop() { FolderWatchTimer()->stop(); }
+void App::Watcher_Stop() {
+    FolderWatchTimer()->stop();
+}
 
 void App::Watcher_Restart(const FileItem& folder) {
     Watcher_Stop();

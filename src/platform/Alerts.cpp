@@ -8,9 +8,13 @@ namespace {
 Sink* g_sink = nullptr;
 }
 
-void setSink(Sink* sink) { g_sink = sink; }
+void setSink(Sink* sink) {
+    g_sink = sink;
+}
 
-Sink* sink() { return g_sink; }
+Sink* sink() {
+    return g_sink;
+}
 
 void show(const QString& text) {
     const QByteArray bytes = text.toUtf8();

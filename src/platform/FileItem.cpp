@@ -5,13 +5,21 @@
 
 #include <QFileInfo>
 
-bool FileItem::exists() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
+bool FileItem::exists() const {
+    return !m_path.isEmpty() && QFileInfo::exists(m_path);
+}
 
-bool FileItem::isFolder() const { return !m_path.isEmpty() && QFileInfo(m_path).isDir(); }
+bool FileItem::isFolder() const {
+    return !m_path.isEmpty() && QFileInfo(m_path).isDir();
+}
 
-bool FileItem::isReadable() const { return !m_path.isEmpty() && QFileInfo(m_path).isReadable(); }
+bool FileItem::isReadable() const {
+    return !m_path.isEmpty() && QFileInfo(m_path).isReadable();
+}
 
-QString FileItem::name() const { return QFileInfo(m_path).fileName(); }
+QString FileItem::name() const {
+    return QFileInfo(m_path).fileName();
+}
 
 QString FileItem::extension() const {
     const QString fileName = name();

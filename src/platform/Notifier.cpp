@@ -8,7 +8,9 @@ namespace {
 Notifier* g_notifier = nullptr;
 }
 
-void setNotifier(Notifier* notifier) { g_notifier = notifier; }
+void setNotifier(Notifier* notifier) {
+    g_notifier = notifier;
+}
 
 void post(const QString& title, const QString& body) {
     if (g_notifier) {

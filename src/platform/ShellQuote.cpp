@@ -10,7 +10,15 @@ bool isPlainChar(QChar c) {
     if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
         return true;
     switch (ch) {
-    case '_': case '.': case '/': case ':': case '@': case '%': case '+': case '=': case ',':
+    case '_':
+    case '.':
+    case '/':
+    case ':':
+    case '@':
+    case '%':
+    case '+':
+    case '=':
+    case ',':
     case '-':
         return true;
     default:

@@ -10,9 +10,13 @@ namespace {
 int g_timeoutMs = 120'000;
 }
 
-void setShellTimeout(int milliseconds) { g_timeoutMs = milliseconds; }
+void setShellTimeout(int milliseconds) {
+    g_timeoutMs = milliseconds;
+}
 
-QString doShell(const QString& command) { return doShell(command, nullptr); }
+QString doShell(const QString& command) {
+    return doShell(command, nullptr);
+}
 
 QString doShell(const QString& command, bool* succeeded) {
     if (succeeded)

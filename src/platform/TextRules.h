@@ -21,8 +21,10 @@ QStringList lines(const QString& text);
 QString field(const QString& text, const QString& separator, int n);
 
 // Text after the first occurrence of `marker` (empty when it does not occur).
-QString after(const QString& text, const QString& marker, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+QString after(const QString& text, const QString& marker,
+              Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Text before the first occurrence of `marker` (the whole text when it does not occur).
-QString before(const QString& text, const QString& marker, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+QString before(const QString& text, const QString& marker,
+               Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 } // namespace TextRules

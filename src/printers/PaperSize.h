@@ -13,8 +13,8 @@ struct PaperSize {
 
     double Width;
     double Height;
-    QString Name;          // display name, e.g. "4.00x6.00"
-    QString InternalName;  // PPD keyword, e.g. "w288h432"
+    QString Name;         // display name, e.g. "4.00x6.00"
+    QString InternalName; // PPD keyword, e.g. "w288h432"
 };
 
 using PaperSizeRef = std::shared_ptr<const PaperSize>;

@@ -58,13 +58,14 @@ QList<PaperSizeRef> parsePaperSizes(const QString& ppdText) {
             continue;
         const QString keyword =
             TextRules::field(TextRules::before(line, QStringLiteral("/")), QStringLiteral(" "), 2);
-        const QString name = TextRules::before(TextRules::field(line, QStringLiteral("/"), 2),
-                                               QStringLiteral(":"));
-        const QString dims = TextRules::before(TextRules::after(line, QStringLiteral("<</PageSize[")),
-                                               QStringLiteral("]"));
+        const QString name =
+            TextRules::before(TextRules::field(line, QStringLiteral("/"), 2), QStringLiteral(":"));
+        const QString dims = TextRules::before(
+            TextRules::after(line, QStringLiteral("<</PageSize[")), QStringLiteral("]"));
         const double width = leadingNumber(TextRules::field(dims, QStringLiteral(" "), 1));
         const double height = leadingNumber(TextRules::field(dims, QStringLiteral(" "), 2));
-        sizes.append(std::make_shared<PaperSize>(name, keyword, wholeInches(width), wholeInches(height)));
+        sizes.append(
+            std::make_shared<PaperSize>(name, keyword, wholeInches(width), wholeInches(height)));
     }
     return sizes;
 }

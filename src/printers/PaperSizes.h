@@ -22,11 +22,11 @@ std::optional<QList<PaperSizeRef>> GetPaperSizes(const QString& printerDescripti
 // What a size pop-up shows for the printer of the settings: row 0 is "Please Select" (when there
 // are rows at all), then one row per size.
 struct SizeListing {
-    QList<PaperSizeRef> sizes;  // the rows after "Please Select"
-    bool hasRows = false;       // false: the pop-up is empty
-    int selectedRow = -1;       // 0 is "Please Select"; -1 when there are no rows
+    QList<PaperSizeRef> sizes; // the rows after "Please Select"
+    bool hasRows = false;      // false: the pop-up is empty
+    int selectedRow = -1;      // 0 is "Please Select"; -1 when there are no rows
     bool enabled = false;
-    PaperSizeRef selectedSize;  // the record to make the batch's size, when a size row is chosen
+    PaperSizeRef selectedSize; // the record to make the batch's size, when a size row is chosen
 };
 
 // The rows of the size pop-up from the "SelectedPrinter" and "SelectedSize" settings. The caller

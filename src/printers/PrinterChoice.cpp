@@ -69,9 +69,13 @@ void SelectPrinterModel::sizeRowSelected(int row) {
     Printing::state().selectedSize = isSize ? m_sizes.sizes[row - 1] : nullptr;
 }
 
-void SelectPrinterModel::print(bool useForAll) { Printing::state().useForBatch = useForAll; }
+void SelectPrinterModel::print(bool useForAll) {
+    Printing::state().useForBatch = useForAll;
+}
 
-void setSelectPrinterSeam(SelectPrinterSeam* seam) { g_seam = seam; }
+void setSelectPrinterSeam(SelectPrinterSeam* seam) {
+    g_seam = seam;
+}
 
 void SelectPrinter() {
     SelectPrinterModel model;

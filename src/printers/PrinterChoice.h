@@ -13,8 +13,8 @@ namespace Printers {
 
 // The rows of a printer pop-up: row 0 "Please Select", then one row per label printer.
 struct PrinterListing {
-    QList<PrinterRef> printers;  // the rows after "Please Select"
-    int selectedRow = 0;         // the printer of the "SelectedPrinter" setting, else 0
+    QList<PrinterRef> printers; // the rows after "Please Select"
+    int selectedRow = 0;        // the printer of the "SelectedPrinter" setting, else 0
 };
 
 // Rebuilds the printer table and lists its label printers. Absent (after an alert with an empty
@@ -52,7 +52,7 @@ public:
     virtual ~SelectPrinterSeam() = default;
     virtual void selectPrinter(SelectPrinterModel& model) = 0;
 };
-void setSelectPrinterSeam(SelectPrinterSeam* seam);  // not owned
+void setSelectPrinterSeam(SelectPrinterSeam* seam); // not owned
 
 // Runs the choice dialog: through the installed seam, or without one (no display) by taking the
 // dialog's preselection as it opens.

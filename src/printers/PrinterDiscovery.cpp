@@ -91,7 +91,8 @@ std::optional<QString> findPPD(const QString& fileName, const QStringList& drive
 
 QStringList driverFolders() {
     QStringList folders;
-    const QStringList dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QStringList dataFolders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     for (const QString& data : dataFolders)
         folders.append(QDir(data).filePath(QStringLiteral("Quillmere/PPDS")));
     return folders;
@@ -119,8 +120,8 @@ void LoadPrinters() {
         printer->InternalName = queue;
         printer->ExternalName =
             Discovery::description(MainModule::doShell(QStringLiteral("lpoptions -p ") + quoted));
-        const QString listing = MainModule::doShell(QStringLiteral("lpoptions -p ") + quoted +
-                                                    QStringLiteral(" -l"));
+        const QString listing =
+            MainModule::doShell(QStringLiteral("lpoptions -p ") + quoted + QStringLiteral(" -l"));
         printer->Resolution = Discovery::resolution(listing);
         printer->QuillmereDriver = Discovery::isQuillmereDriver(listing, printer->ExternalName);
         printer->PPDFile =

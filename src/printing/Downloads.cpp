@@ -28,9 +28,9 @@ constexpr int kMaxNameTries = 100000;
 bool isOurPrivateFolder(const QString& path) {
     const QFileInfo info(path);
     return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
-           info.permissions() == (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                  QFileDevice::WriteUser | QFileDevice::ExeUser);
+           info.permissions() ==
+               (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
 // An extension as it can stand in a file name: letters, digits and a few marks, else dropped.
@@ -40,8 +40,8 @@ QString fileNameExtension(const QString& extension) {
     for (QChar c : extension) {
         const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-                           c == QLatin1Char('-') || c == QLatin1Char('+');
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                           c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('+');
         if (!plain)
             return {};
     }
@@ -76,7 +76,8 @@ QString downloadFolder() {
     static QString folder;
     if (!folder.isEmpty() && isOurPrivateFolder(folder))
         return folder;
-    const QString wanted = QDir(QDir::tempPath()).filePath(QStringLiteral("skelvane-%1").arg(::getuid()));
+    const QString wanted =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("skelvane-%1").arg(::getuid()));
     QDir().mkdir(wanted);
     QFile::setPermissions(wanted, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ExeOwner | QFileDevice::ReadUser |
@@ -86,7 +87,8 @@ QString downloadFolder() {
         return folder;
     }
     // Someone else holds that name: use a fresh private folder for this run.
-    static QTemporaryDir fallback(QDir(QDir::tempPath()).filePath(QStringLiteral("skelvane-XXXXXX")));
+    static QTemporaryDir fallback(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("skelvane-XXXXXX")));
     folder = fallback.path();
     return folder;
 }
@@ -101,7 +103,7 @@ FileItem createDownloadFile(const QString& extension) {
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return FileItem(file.fileName());
         if (!file.exists())
-            return {};  // not a name clash: the folder itself is unusable
+            return {}; // not a name clash: the folder itself is unusable
     }
     return {};
 }

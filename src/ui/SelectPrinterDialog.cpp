@@ -13,7 +13,8 @@
 #include <QScreen>
 
 SelectPrinterDialog::SelectPrinterDialog(Printers::SelectPrinterModel& model, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint), m_model(model) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
+      m_model(model) {
     setModal(true);
     setWindowTitle(QString());
     setFixedSize(429, 148);
@@ -63,8 +64,10 @@ SelectPrinterDialog::SelectPrinterDialog(Printers::SelectPrinterModel& model, QW
     fillPrinters();
     fillSizes();
 
-    connect(printersPopup, &QComboBox::currentIndexChanged, this, &SelectPrinterDialog::printersPopup_Change);
-    connect(paperSizePopup, &QComboBox::currentIndexChanged, this, &SelectPrinterDialog::paperSizePopup_Change);
+    connect(printersPopup, &QComboBox::currentIndexChanged, this,
+            &SelectPrinterDialog::printersPopup_Change);
+    connect(paperSizePopup, &QComboBox::currentIndexChanged, this,
+            &SelectPrinterDialog::paperSizePopup_Change);
     connect(printBtn, &QPushButton::clicked, this, &SelectPrinterDialog::printBtn_Pressed);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())

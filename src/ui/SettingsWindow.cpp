@@ -16,7 +16,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent) {
     setWindowIcon(StatusItem::appIcon());
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Skelvane sends label files to your label printers."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Skelvane sends label files to your label printers."), this));
 }
 
 void SettingsWindow::showSettingsWindow() {

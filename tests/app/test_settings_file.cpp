@@ -22,12 +22,13 @@ TEST(SettingsFile, firstRun_writesExactlyTheNonEmptyDefaults) {
     App app(folders.supportFolder());
     MainModule::LoadPrefs();
     EXPECT_TRUE(app.firstLoad);
-    EXPECT_EQ(readAll(settingsPath(folders)),
-              QByteArray("askPrinter:False\rwatchFolder:False\rwatchDelMove:0\r"
-                         "showNotifications:True\rmovDelDropped:False\rTranslateDPI:False\r"
-                         "IgnorePDFs:True\rwatchCheckFrequency:3\rURLScheme:True\rApplescript:True\r"
-                         "WebService:False\rWebService_Port:6632\rDisplayStyle:0\r"
-                         "skipincompatible:True\rFromDPI:0\rToDPI:0\r"));
+    EXPECT_EQ(
+        readAll(settingsPath(folders)),
+        QByteArray("askPrinter:False\rwatchFolder:False\rwatchDelMove:0\r"
+                   "showNotifications:True\rmovDelDropped:False\rTranslateDPI:False\r"
+                   "IgnorePDFs:True\rwatchCheckFrequency:3\rURLScheme:True\rApplescript:True\r"
+                   "WebService:False\rWebService_Port:6632\rDisplayStyle:0\r"
+                   "skipincompatible:True\rFromDPI:0\rToDPI:0\r"));
 }
 
 struct RoundTripCase {
@@ -35,7 +36,7 @@ struct RoundTripCase {
     QByteArray file;
     const char* key;
     QString expectedValue;
-    QByteArray expectedLineInSave;  // empty: the key must not be written back
+    QByteArray expectedLineInSave; // empty: the key must not be written back
 };
 
 class SettingsRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -53,7 +54,8 @@ TEST_P(SettingsRoundTrip, readsAndWritesBackAsStored) {
     if (c.expectedLineInSave.isEmpty())
         EXPECT_FALSE(saved.contains(QByteArray(QByteArray(c.key) + ':'))) << saved.constData();
     else
-        EXPECT_TRUE(saved.contains(QByteArray('\r' + c.expectedLineInSave + '\r'))) << saved.constData();
+        EXPECT_TRUE(saved.contains(QByteArray('\r' + c.expectedLineInSave + '\r')))
+            << saved.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -75,7 +75,8 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     env.insert(QStringLiteral("SKELVANE_DEMO_PORT"), QString::number(freePort()));
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/run"), {QStringLiteral("--demo"), QStringLiteral("--no-build")});
+    demo.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/run"),
+               {QStringLiteral("--demo"), QStringLiteral("--no-build")});
     ASSERT_TRUE(demo.waitForStarted());
 
     QByteArray output;
@@ -86,15 +87,21 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     };
     ASSERT_TRUE(waitFor(seen, 30000)) << output.constData();
     const QString text = QString::fromUtf8(output);
-    const QString watch = QRegularExpression(QStringLiteral("Drop label files into: +(\\S+)")).match(text).captured(1);
-    const QString printed = QRegularExpression(QStringLiteral("Printed jobs appear in: +(\\S+)")).match(text).captured(1);
+    const QString watch = QRegularExpression(QStringLiteral("Drop label files into: +(\\S+)"))
+                              .match(text)
+                              .captured(1);
+    const QString printed = QRegularExpression(QStringLiteral("Printed jobs appear in: +(\\S+)"))
+                                .match(text)
+                                .captured(1);
     const QString curl = QRegularExpression(QStringLiteral("(curl .*)")).match(text).captured(1);
     EXPECT_TRUE(watch.startsWith(folders.home()));
     ASSERT_FALSE(printed.isEmpty());
 
-    const QString demoFolder = QDir(folders.home()).filePath(QStringLiteral(".local/share/Quillmere/demo"));
+    const QString demoFolder =
+        QDir(folders.home()).filePath(QStringLiteral(".local/share/Quillmere/demo"));
     QList<qint64> pids;
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(demoFolder + QStringLiteral("/running.pids")); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(demoFolder + QStringLiteral("/running.pids")); },
+                        10000));
     {
         QFile pidFile(demoFolder + QStringLiteral("/running.pids"));
         ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
@@ -103,7 +110,7 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
                 pids.append(line.trimmed().toLongLong());
         }
     }
-    EXPECT_EQ(pids.size(), 4);  // CUPS, Skelvane and two virtual printers
+    EXPECT_EQ(pids.size(), 4); // CUPS, Skelvane and two virtual printers
 
     // Through the watched folder.
     const QByteArray label("^XA^FO20,20^A0N,40,40^FDFrom the watch folder^FS^XZ\r\n");

@@ -41,7 +41,8 @@ inline QString writeOldFile(const QString& path, const QByteArray& bytes) {
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
         file.flush();
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
     }
     return path;
 }
@@ -54,8 +55,8 @@ struct IntakeRig {
         app = std::make_unique<App>(folders.supportFolder());
         app->prefs();
         queue = std::make_unique<Rig::LabelQueue>(
-            QStringLiteral("Intake"), description + QLatin1Char(' ') +
-                                          QString::number(QCoreApplication::applicationPid()));
+            QStringLiteral("Intake"),
+            description + QLatin1Char(' ') + QString::number(QCoreApplication::applicationPid()));
         Printers::LoadPrinters();
         prefs().set(QStringLiteral("SelectedPrinter"), queue->description());
         prefs().set(QStringLiteral("showNotifications"), false);
@@ -75,4 +76,6 @@ struct IntakeRig {
     std::unique_ptr<Rig::LabelQueue> queue;
 };
 
-inline QByteArray zpl(const QByteArray& text) { return "^XA^FO20,20^A0N,30,30^FD" + text + "^FS^XZ\n"; }
+inline QByteArray zpl(const QByteArray& text) {
+    return "^XA^FO20,20^A0N,30,30^FD" + text + "^FS^XZ\n";
+}

@@ -22,14 +22,19 @@ class NotificationRecorder final : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     NotificationRecorder()
-        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder"))) {
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                              QStringLiteral("recorder"))) {
         m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
                              QDBusConnection::ExportAllSlots);
-        m_bus.interface()->registerService(QString::fromLatin1(Service), QDBusConnectionInterface::QueueService,
+        m_bus.interface()->registerService(QString::fromLatin1(Service),
+                                           QDBusConnectionInterface::QueueService,
                                            QDBusConnectionInterface::DontAllowReplacement);
-        m_owner = waitUntil([this] { return m_bus.interface()->serviceOwner(QString::fromLatin1(Service)).value() ==
-                                            m_bus.baseService(); },
-                            60000);
+        m_owner = waitUntil(
+            [this] {
+                return m_bus.interface()->serviceOwner(QString::fromLatin1(Service)).value() ==
+                       m_bus.baseService();
+            },
+            60000);
     }
     ~NotificationRecorder() override {
         m_bus.unregisterService(QString::fromLatin1(Service));
@@ -62,7 +67,9 @@ private:
     QList<std::pair<QString, QString>> m_received;
 };
 
-QString title() { return QStringLiteral("Document sent to printer | "); }
+QString title() {
+    return QStringLiteral("Document sent to printer | ");
+}
 
 struct BatchRig : IntakeRig {
     explicit BatchRig(const QString& name) : IntakeRig(name) {
@@ -81,18 +88,20 @@ TEST(Batch, twoDispatchesHalfASecondApartGiveOneNotificationCountingFive) {
     for (int i = 0; i < 3; ++i)
         rig.folders.writeFile(QStringLiteral("second/%1.zpl").arg(i), zpl("second"));
     int done = 0;
-    FileHandling::handleFiles(FileItem(rig.path(QStringLiteral("first"))), PrintFrom::Dropped, nullptr,
-                              [&] { ++done; });
+    FileHandling::handleFiles(FileItem(rig.path(QStringLiteral("first"))), PrintFrom::Dropped,
+                              nullptr, [&] { ++done; });
     QTimer::singleShot(500, [&] {
-        FileHandling::handleFiles(FileItem(rig.path(QStringLiteral("second"))), PrintFrom::Dropped, nullptr,
-                                  [&] { ++done; });
+        FileHandling::handleFiles(FileItem(rig.path(QStringLiteral("second"))), PrintFrom::Dropped,
+                                  nullptr, [&] { ++done; });
     });
     ASSERT_TRUE(rig.queue->waitForJobs(5, 10000));
-    ASSERT_TRUE(waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
     runFor(1500);
     EXPECT_EQ(done, 2);
-    EXPECT_EQ(recorder.bodiesFor(rig.queue->description()),
-              QStringList{title() + QStringLiteral("5 files were sent to ") + rig.queue->description()});
+    EXPECT_EQ(
+        recorder.bodiesFor(rig.queue->description()),
+        QStringList{title() + QStringLiteral("5 files were sent to ") + rig.queue->description()});
     // Dropped files stay where they are.
     EXPECT_TRUE(QFile::exists(rig.path(QStringLiteral("second/2.zpl"))));
 }
@@ -103,17 +112,21 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
     ASSERT_TRUE(recorder.owner());
     BatchRig rig(QStringLiteral("Batch Remote"));
     ASSERT_TRUE(rig.queue->ok());
-    const QString file = rig.folders.writeFile(QStringLiteral("DownloadedPrintJob1.zpl"), zpl("invoice"));
+    const QString file =
+        rig.folders.writeFile(QStringLiteral("DownloadedPrintJob1.zpl"), zpl("invoice"));
     Printing::state().notifyTitle = QStringLiteral("Invoice 7");
     Printing::state().sender = QStringLiteral("Alice");
     bool done = false;
-    FileHandling::handleFiles(FileItem(file), PrintFrom::RemoteJob, rig.printer(), [&] { done = true; });
+    FileHandling::handleFiles(FileItem(file), PrintFrom::RemoteJob, rig.printer(),
+                              [&] { done = true; });
     ASSERT_TRUE(rig.queue->waitForJobs(1, 5000));
     EXPECT_EQ(rig.queue->job(0), zpl("invoice"));
-    ASSERT_TRUE(waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
     EXPECT_TRUE(done);
     EXPECT_EQ(recorder.bodiesFor(rig.queue->description()),
-              QStringList{title() + QStringLiteral("Alice sent Invoice 7 to ") + rig.queue->description()});
+              QStringList{title() + QStringLiteral("Alice sent Invoice 7 to ") +
+                          rig.queue->description()});
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(Printing::state().notifyTitle.isEmpty());
     EXPECT_TRUE(Printing::state().sender.isEmpty());
@@ -121,7 +134,8 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
     // The next batch names its own file.
     const QString label = rig.folders.writeFile(QStringLiteral("label.zpl"), zpl("label"));
     FileHandling::handleFiles(FileItem(label), PrintFrom::Dropped);
-    ASSERT_TRUE(waitUntil([&] { return recorder.bodiesFor(rig.queue->description()).size() == 2; }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return recorder.bodiesFor(rig.queue->description()).size() == 2; }, 5000));
     EXPECT_EQ(recorder.bodiesFor(rig.queue->description()).last(),
               title() + QStringLiteral("label.zpl was sent to ") + rig.queue->description());
 }
@@ -140,7 +154,8 @@ TEST(Batch, dispatchWithoutPrinterEndsItsBatchAndRestoresSelection) {
     Windows::setSeam(&windows);
     auto before = std::make_shared<QuillmerePrinter>();
     before->ExternalName = QStringLiteral("Before");
-    const auto size = std::make_shared<PaperSize>(QStringLiteral("2x1"), QStringLiteral("w144h72"), 2, 1);
+    const auto size =
+        std::make_shared<PaperSize>(QStringLiteral("2x1"), QStringLiteral("w144h72"), 2, 1);
     Printing::state().selectedPrinter = before;
     Printing::state().selectedSize = size;
     rig.prefs().set(QStringLiteral("SelectedPrinter"), QStringLiteral("Unplugged"));
@@ -151,7 +166,8 @@ TEST(Batch, dispatchWithoutPrinterEndsItsBatchAndRestoresSelection) {
     EXPECT_EQ(RecordingAlerts::take(), QStringList{QStringLiteral("Printer Not Connected")});
     EXPECT_EQ(windows.shown, 1);
     EXPECT_EQ(Printing::state().selectedPrinter, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return Printing::state().selectedPrinter.get() == before.get(); }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return Printing::state().selectedPrinter.get() == before.get(); }, 2000));
     EXPECT_EQ(Printing::state().selectedSize, size);
     EXPECT_EQ(Printing::state().prevPrinter, nullptr);
     EXPECT_EQ(rig.queue->jobCount(), 0);

@@ -19,11 +19,13 @@ struct DetectionCase {
     const char* fileName;
     QByteArray content;
     PrintFrom origin;
-    const char* typeName;  // empty: nothing usable
+    const char* typeName; // empty: nothing usable
     const char* typeOverride;
 };
 
-void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DetectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Detection : public ::testing::TestWithParam<DetectionCase> {};
 
@@ -53,25 +55,31 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"mixedCaseEplII", "label.eplII", "N\nP1\n", PrintFrom::Dropped, "EPLII", ""},
         DetectionCase{"tsplMarkersBeatXA", "job", "^XA\nsize 4,6\ncls\nText 1\nprint 1\n",
                       PrintFrom::Dropped, "TSPL", "TSPL"},
-        DetectionCase{"dplStart", "job", "\x02n\r\n\x02L\r\nD11\r\nE\r\n", PrintFrom::Dropped, "DPL", "DPL"},
+        DetectionCase{"dplStart", "job", "\x02n\r\n\x02L\r\nD11\r\nE\r\n", PrintFrom::Dropped,
+                      "DPL", "DPL"},
         DetectionCase{"lowerCasePdfMarkerFromRemoteJob", "doc", "%pdf-1.4\n%\xe2\xe3\n",
                       PrintFrom::RemoteJob, "PDF", "PDF"},
-        DetectionCase{"pdfDroppedWhilePdfsIgnored", "doc.pdf", "%PDF-1.4\n", PrintFrom::Dropped, "", ""},
+        DetectionCase{"pdfDroppedWhilePdfsIgnored", "doc.pdf", "%PDF-1.4\n", PrintFrom::Dropped, "",
+                      ""},
         DetectionCase{"pdfFromRemoteJob", "doc.pdf", "%PDF-1.4\n", PrintFrom::RemoteJob, "PDF", ""},
-        DetectionCase{"onlyFXComments", "notes", "^FX first\n\n   ^fx second\r\n", PrintFrom::Dropped, "", ""},
-        DetectionCase{"commentsThenXA", "notes", "^FX made by hand\n^xa^XZ\n", PrintFrom::Dropped, "ZPL",
-                      "ZPL"},
+        DetectionCase{"onlyFXComments", "notes", "^FX first\n\n   ^fx second\r\n",
+                      PrintFrom::Dropped, "", ""},
+        DetectionCase{"commentsThenXA", "notes", "^FX made by hand\n^xa^XZ\n", PrintFrom::Dropped,
+                      "ZPL", "ZPL"},
         DetectionCase{"textFileHoldingZpl", "label.txt", "^XA^XZ", PrintFrom::Dropped, "", ""},
         DetectionCase{"emptyFile", "label", "", PrintFrom::Dropped, "", ""},
         DetectionCase{"blankFile", "label", " \r\n\t\n", PrintFrom::Dropped, "", ""},
-        DetectionCase{"binaryNoise", "label", QByteArray("\x00\xff\x10^XA", 6), PrintFrom::Dropped, "", ""}),
+        DetectionCase{"binaryNoise", "label", QByteArray("\x00\xff\x10^XA", 6), PrintFrom::Dropped,
+                      "", ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Detection, missingFileAndNullItemGiveNothing) {
     TestFolders folders;
     App app(folders.supportFolder());
     EXPECT_TRUE(GetUsableFiles(FileItem(), PrintFrom::Dropped).isEmpty());
-    EXPECT_TRUE(GetUsableFiles(FileItem(folders.root() + QStringLiteral("/gone")), PrintFrom::Dropped).isEmpty());
+    EXPECT_TRUE(
+        GetUsableFiles(FileItem(folders.root() + QStringLiteral("/gone")), PrintFrom::Dropped)
+            .isEmpty());
     QString type = QStringLiteral("unchanged");
     EXPECT_FALSE(FileHandling::IsUsableType(FileItem(folders.root()), type));
     EXPECT_EQ(type, QStringLiteral("unchanged"));
@@ -80,7 +88,8 @@ TEST(Detection, missingFileAndNullItemGiveNothing) {
 QStringList names(const QList<FoundItem>& found, const QString& root) {
     QStringList result;
     for (const FoundItem& item : found)
-        result.append(QDir(root).relativeFilePath(item.FilePath) + QLatin1Char('=') + item.TypeOverride);
+        result.append(QDir(root).relativeFilePath(item.FilePath) + QLatin1Char('=') +
+                      item.TypeOverride);
     result.sort();
     return result;
 }
@@ -96,7 +105,8 @@ struct FolderOfLabels {
         folders.writeFile(QStringLiteral("in/doc.pdf"), "%PDF-1.4");
         // A pipe never ends when read; it must be passed over, not waited on.
         mkfifo(QFile::encodeName(folders.root() + QStringLiteral("/in/pipe")).constData(), 0644);
-        mkfifo(QFile::encodeName(folders.root() + QStringLiteral("/in/pipe.zpl")).constData(), 0644);
+        mkfifo(QFile::encodeName(folders.root() + QStringLiteral("/in/pipe.zpl")).constData(),
+               0644);
     }
     QString in() const { return folders.root() + QStringLiteral("/in"); }
     TestFolders folders;
@@ -106,8 +116,8 @@ TEST(Detection, folderSearchedByExtensionWhenSkippingIncompatible) {
     FolderOfLabels f;
     App app(f.folders.supportFolder());
     EXPECT_EQ(names(GetUsableFiles(FileItem(f.in()), PrintFrom::WatchFolder), f.in()),
-              (QStringList{QStringLiteral("a.zpl="), QStringLiteral("box.zpl="), QStringLiteral("pipe.zpl="),
-                           QStringLiteral("sub/b.ZPL=")}));
+              (QStringList{QStringLiteral("a.zpl="), QStringLiteral("box.zpl="),
+                           QStringLiteral("pipe.zpl="), QStringLiteral("sub/b.ZPL=")}));
     app.prefs().set(QStringLiteral("IgnorePDFs"), false);
     EXPECT_TRUE(names(GetUsableFiles(FileItem(f.in()), PrintFrom::WatchFolder), f.in())
                     .contains(QStringLiteral("doc.pdf=")));
@@ -118,7 +128,8 @@ TEST(Detection, folderChildrenByContentWhenNotSkipping) {
     App app(f.folders.supportFolder());
     app.prefs().set(QStringLiteral("skipIncompatible"), false);
     EXPECT_EQ(names(GetUsableFiles(FileItem(f.in()), PrintFrom::WatchFolder), f.in()),
-              (QStringList{QStringLiteral("a.zpl="), QStringLiteral("label.txt=ZPL"), QStringLiteral("pipe.zpl=")}));
+              (QStringList{QStringLiteral("a.zpl="), QStringLiteral("label.txt=ZPL"),
+                           QStringLiteral("pipe.zpl=")}));
 }
 
 TEST(Detection, fileTypesDeclareMimeTypes) {

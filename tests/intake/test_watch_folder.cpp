@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "IntakeFixture.h"
 #include "app/PrefsStore.h"
 #include "intake/Dispatch.h"
-#include "IntakeFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,8 @@ TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
     ASSERT_TRUE(rig.queue->ok());
     const QByteArray top = zpl("top") + QByteArray("\r\n\x00\xff", 4);
     const QString a = writeOldFile(rig.watched + QStringLiteral("/a label.zpl"), top);
-    const QString b = writeOldFile(rig.watched + QStringLiteral("/deeper/it's $b.ZPL"), zpl("deeper"));
+    const QString b =
+        writeOldFile(rig.watched + QStringLiteral("/deeper/it's $b.ZPL"), zpl("deeper"));
     rig.app->Watcher_Start();
     QDeadlineTimer period(2000 + 700);
     ASSERT_TRUE(rig.queue->waitForJobs(2, 2700));
@@ -62,9 +63,10 @@ TEST(WatchFolder, movesPrintedFilesWithTimeStampOnNameCollision) {
     EXPECT_EQ(readAll(done + QStringLiteral("/other.zpl")), zpl("other"));
     const QStringList stamped = QDir(done).entryList({QStringLiteral("label.zpl *")}, QDir::Files);
     ASSERT_EQ(stamped.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^label\.zpl \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d$)"))
-                    .match(stamped[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^label\.zpl \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d$)"))
+            .match(stamped[0])
+            .hasMatch())
         << stamped[0].toStdString();
     EXPECT_EQ(readAll(done + QLatin1Char('/') + stamped[0]), zpl("moved"));
 }
@@ -130,10 +132,12 @@ TEST(WatchFolder, printerNotConnectedStopsWatching) {
 
 struct MoveFailureCase {
     const char* name;
-    bool moveTargetIsAFile;  // else every collision name of the next seconds is taken
+    bool moveTargetIsAFile; // else every collision name of the next seconds is taken
 };
 
-void PrintTo(const MoveFailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MoveFailure : public ::testing::TestWithParam<MoveFailureCase> {};
 
@@ -212,7 +216,8 @@ TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
     SKELVANE_REQUIRE_CUPS();
     WatchRig rig(QStringLiteral("Watch Launch"), 3);
     ASSERT_TRUE(rig.queue->ok());
-    const QString waiting = writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
+    const QString waiting =
+        writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
     ASSERT_TRUE(MainModule::SavePrefs());
     rig.app->Event_Open();
     EXPECT_TRUE(rig.app->FolderWatchTimer()->isActive());
@@ -232,10 +237,12 @@ TEST(WatchFolder, launchWithVanishedFolderSwitchesWatchingOff) {
     ASSERT_TRUE(MainModule::SavePrefs());
     RecordingAlerts::take();
     app.Event_Open();
-    EXPECT_TRUE(RecordingAlerts::take().contains(QStringLiteral("Folder Watching Disabled\n\nWatched folder: \"") +
-                                                 gone + QStringLiteral("\" no longer exists.")));
+    EXPECT_TRUE(RecordingAlerts::take().contains(
+        QStringLiteral("Folder Watching Disabled\n\nWatched folder: \"") + gone +
+        QStringLiteral("\" no longer exists.")));
     EXPECT_FALSE(app.prefs().boolean(QStringLiteral("watchFolder")));
-    EXPECT_FALSE(readAll(folders.supportFolder() + QStringLiteral("/skelPrfs.prf")).contains("watchLocation"));
+    EXPECT_FALSE(readAll(folders.supportFolder() + QStringLiteral("/skelPrfs.prf"))
+                     .contains("watchLocation"));
     EXPECT_FALSE(app.FolderWatchTimer()->isActive());
 }
 

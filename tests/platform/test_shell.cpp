@@ -11,12 +11,14 @@ namespace {
 
 TEST(ShellQuote, everyTextStaysOneWordAndExact) {
     const QStringList texts = {
-        QStringLiteral("plain_name"), QStringLiteral("/tmp/x y/label.zpl"),
+        QStringLiteral("plain_name"),      QStringLiteral("/tmp/x y/label.zpl"),
         QStringLiteral("it's \"quoted\""), QStringLiteral("$HOME `id` $(id)"),
-        QStringLiteral("line\nbreak"), QStringLiteral("-leading-dash"), QStringLiteral("*?[a]~#&;|<>"),
-        QStringLiteral("back\\slash"), QStringLiteral("ünïcødé"), QString()};
+        QStringLiteral("line\nbreak"),     QStringLiteral("-leading-dash"),
+        QStringLiteral("*?[a]~#&;|<>"),    QStringLiteral("back\\slash"),
+        QStringLiteral("ünïcødé"),         QString()};
     for (const QString& text : texts) {
-        const QString out = MainModule::doShell(QStringLiteral("printf '%s|' ") + Shell::quote(text));
+        const QString out =
+            MainModule::doShell(QStringLiteral("printf '%s|' ") + Shell::quote(text));
         EXPECT_EQ(out, text + QLatin1Char('|')) << qPrintable(text);
     }
     EXPECT_EQ(Shell::quote(QStringLiteral("Label_4x6")), QStringLiteral("Label_4x6"));

@@ -20,7 +20,9 @@ struct OutputCase {
     QString output;
     QString expected;
 };
-void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const auto caseName = [](const auto& testInfo) { return std::string(testInfo.param.name); };
 
 class QueueNames : public ::testing::TestWithParam<OutputCase> {};
@@ -30,12 +32,14 @@ TEST_P(QueueNames, lastWordBeforeTheFirstColon) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, QueueNames,
     ::testing::Values(
-        OutputCase{"plain", QStringLiteral("device for Label_4x6: socket://10.0.0.5:9100"), QStringLiteral("Label_4x6")},
+        OutputCase{"plain", QStringLiteral("device for Label_4x6: socket://10.0.0.5:9100"),
+                   QStringLiteral("Label_4x6")},
         OutputCase{"empty", QString(), QString()},
         OutputCase{"blank", QStringLiteral("   \t"), QString()},
         OutputCase{"noColon", QStringLiteral("garbage words here"), QStringLiteral("here")},
         OutputCase{"colonFirst", QStringLiteral(": socket://x"), QString()},
-        OutputCase{"lineFeedLeftover", QStringLiteral("\ndevice for Q1: ipp://h/q"), QStringLiteral("Q1")}),
+        OutputCase{"lineFeedLeftover", QStringLiteral("\ndevice for Q1: ipp://h/q"),
+                   QStringLiteral("Q1")}),
     caseName);
 
 class Descriptions : public ::testing::TestWithParam<OutputCase> {};
@@ -45,12 +49,17 @@ TEST_P(Descriptions, readFromPrinterInfo) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Descriptions,
     ::testing::Values(
-        OutputCase{"quoted", QStringLiteral("copies=1 printer-info='Shipping Desk 4' printer-location"), QStringLiteral("Shipping Desk 4")},
-        OutputCase{"bare", QStringLiteral("copies=1 printer-info=Backroom printer-is-shared=true"), QStringLiteral("Backroom")},
-        OutputCase{"unescapedQuote", QStringLiteral("printer-info='Bob's \"Desk\" #2' x=1"), QStringLiteral("Bob")},
+        OutputCase{"quoted",
+                   QStringLiteral("copies=1 printer-info='Shipping Desk 4' printer-location"),
+                   QStringLiteral("Shipping Desk 4")},
+        OutputCase{"bare", QStringLiteral("copies=1 printer-info=Backroom printer-is-shared=true"),
+                   QStringLiteral("Backroom")},
+        OutputCase{"unescapedQuote", QStringLiteral("printer-info='Bob's \"Desk\" #2' x=1"),
+                   QStringLiteral("Bob")},
         OutputCase{"missing", QStringLiteral("copies=1 device-uri=socket://x"), QString()},
         OutputCase{"empty", QString(), QString()},
-        OutputCase{"unterminatedQuote", QStringLiteral("printer-info='Half"), QStringLiteral("Half")}),
+        OutputCase{"unterminatedQuote", QStringLiteral("printer-info='Half"),
+                   QStringLiteral("Half")}),
     caseName);
 
 class Resolutions : public ::testing::TestWithParam<OutputCase> {};
@@ -60,24 +69,35 @@ TEST_P(Resolutions, markedDefaultOfTheResolutionOption) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, Resolutions,
     ::testing::Values(
-        OutputCase{"secondMarked", QStringLiteral("PageSize/Media Size: *w288h432\nResolution/Resolution: 203dpi *300dpi\nX/Y: *a"), QStringLiteral("300dpi")},
-        OutputCase{"lastOnLine", QStringLiteral("Resolution/Resolution: *203dpi"), QStringLiteral("203dpi")},
-        OutputCase{"crlf", QStringLiteral("Resolution/Resolution: *203dpi 300dpi\r\nZ/Z: *b\r\n"), QStringLiteral("203dpi")},
-        OutputCase{"noStar", QStringLiteral("Resolution/Resolution: 203dpi 300dpi\nX/Y: *a"), QString()},
+        OutputCase{
+            "secondMarked",
+            QStringLiteral(
+                "PageSize/Media Size: *w288h432\nResolution/Resolution: 203dpi *300dpi\nX/Y: *a"),
+            QStringLiteral("300dpi")},
+        OutputCase{"lastOnLine", QStringLiteral("Resolution/Resolution: *203dpi"),
+                   QStringLiteral("203dpi")},
+        OutputCase{"crlf", QStringLiteral("Resolution/Resolution: *203dpi 300dpi\r\nZ/Z: *b\r\n"),
+                   QStringLiteral("203dpi")},
+        OutputCase{"noStar", QStringLiteral("Resolution/Resolution: 203dpi 300dpi\nX/Y: *a"),
+                   QString()},
         OutputCase{"noOption", QStringLiteral("PageSize/Media Size: *w288h432"), QString()},
-        OutputCase{"unableToGetPPD", QStringLiteral("lpoptions: Unable to get PPD file for Q: Not Found"), QString()}),
+        OutputCase{"unableToGetPPD",
+                   QStringLiteral("lpoptions: Unable to get PPD file for Q: Not Found"),
+                   QString()}),
     caseName);
 
 TEST(Discovery, driverMarkerAndTheLabellerException) {
     const QString listing = QStringLiteral("quillmerelabelv1/Quillmere label driver: *Yes\n");
     EXPECT_TRUE(Discovery::isQuillmereDriver(listing, QStringLiteral("Desk")));
     EXPECT_FALSE(Discovery::isQuillmereDriver(listing, QStringLiteral("Desk - labeller")));
-    EXPECT_FALSE(Discovery::isQuillmereDriver(QStringLiteral("Resolution/R: *203dpi"), QStringLiteral("Desk")));
+    EXPECT_FALSE(Discovery::isQuillmereDriver(QStringLiteral("Resolution/R: *203dpi"),
+                                              QStringLiteral("Desk")));
     EXPECT_EQ(QString::fromUtf16(DriverMarker).size(), 16);
 }
 
 TEST(Discovery, ppdFileNamesDropSpacesDashesAndColons) {
-    EXPECT_EQ(Discovery::ppdFileName(QStringLiteral("Shipping Desk - 4")), QStringLiteral("ShippingDesk4.PPD"));
+    EXPECT_EQ(Discovery::ppdFileName(QStringLiteral("Shipping Desk - 4")),
+              QStringLiteral("ShippingDesk4.PPD"));
     EXPECT_EQ(Discovery::ppdFileName(QStringLiteral(" a:b ")), QStringLiteral("ab.PPD"));
     EXPECT_EQ(Discovery::ppdFileName(QString()), QStringLiteral(".PPD"));
 }
@@ -111,7 +131,9 @@ TEST(DiscoveryWithCups, tableHoldsWhatTheQueuesSay) {
     Rig::LabelQueue twinSecond(QStringLiteral("Twin2"), QStringLiteral("Twin"), 300);
     ASSERT_TRUE(spaced.ok() && oneWord.ok() && labeller.ok() && twinFirst.ok() && twinSecond.ok());
     const QString rawQueue = QStringLiteral("Plain_%1").arg(QCoreApplication::applicationPid());
-    ASSERT_EQ(Rig::run(QStringLiteral("lpadmin -p %1 -E -v socket://127.0.0.1:9 -D 'No Driver'").arg(rawQueue)), 0);
+    ASSERT_EQ(Rig::run(QStringLiteral("lpadmin -p %1 -E -v socket://127.0.0.1:9 -D 'No Driver'")
+                           .arg(rawQueue)),
+              0);
 
     LoadPrinters();
     const PrinterTable& table = AvailablePrinters();
@@ -126,7 +148,8 @@ TEST(DiscoveryWithCups, tableHoldsWhatTheQueuesSay) {
     EXPECT_EQ(desk->InternalName, spaced.queue());
     EXPECT_TRUE(desk->QuillmereDriver);
     EXPECT_EQ(desk->Resolution, QStringLiteral("300dpi"));
-    EXPECT_EQ(desk->PPDFile, QDir(folders.driverFolder()).filePath(QStringLiteral("ShippingDesk4.PPD")));
+    EXPECT_EQ(desk->PPDFile,
+              QDir(folders.driverFolder()).filePath(QStringLiteral("ShippingDesk4.PPD")));
 
     EXPECT_EQ(table.value(QStringLiteral("Backroom"))->Resolution, QStringLiteral("203dpi"));
     EXPECT_FALSE(table.value(QStringLiteral("Front - Labeller"))->QuillmereDriver);
@@ -151,7 +174,8 @@ TEST(DiscoveryWithCups, noQueuesGivesAnEmptyTableAndTheShellAlert) {
     EXPECT_TRUE(AvailablePrinters().isEmpty());
     const QStringList alerts = RecordingAlerts::take();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error: 1\r\r"))) << qPrintable(alerts.first());
+    EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("Error: 1\r\r")))
+        << qPrintable(alerts.first());
 }
 
 TEST(PaperSizes, realPPDGivesItsSizesInOrderWithWholeInches) {
@@ -163,8 +187,10 @@ TEST(PaperSizes, realPPDGivesItsSizesInOrderWithWholeInches) {
         const char* keyword;
         const char* name;
         double width, height;
-    } expected[] = {{"w288h432", "4.00x6.00", 4, 6}, {"w162h90", "2.25x1.25", 2, 1},
-                    {"w144h72", "2.00x1.00", 2, 1}, {"w288h288", "4.00x4.00", 4, 4},
+    } expected[] = {{"w288h432", "4.00x6.00", 4, 6},
+                    {"w162h90", "2.25x1.25", 2, 1},
+                    {"w144h72", "2.00x1.00", 2, 1},
+                    {"w288h288", "4.00x4.00", 4, 4},
                     {"w288h144", "4.00x2.00", 4, 2}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(sizes[i]->InternalName, QLatin1String(expected[i].keyword));
@@ -176,29 +202,31 @@ TEST(PaperSizes, realPPDGivesItsSizesInOrderWithWholeInches) {
 
 TEST(PaperSizes, oddPPDTextNeverFails) {
     EXPECT_TRUE(parsePaperSizes(QString()).isEmpty());
-    EXPECT_TRUE(parsePaperSizes(QStringLiteral("*PageSize w1h1/x: \"<</PageSize[1 1]>>\"")).isEmpty());
-    const QList<PaperSizeRef> odd = parsePaperSizes(QStringLiteral(
-        "*OpenUI *PageSize/Media: PickOne\r\n*DefaultPageSize: w203h100\r\n"
-        "*PageSize w203h100/Odd: \"<</PageSize[203 100]>>\"\r\n"
-        "*PageSize noslash\r\n"
-        "*PageSize w7/Two: \"<</PageSize[72  72]>>\"\r\n"
-        "*pagesize w9/Broken\r\n"
-        "*PageSize w1/Huge: \"<</PageSize[1e308 -99999999999999999999999]>>\"\r\n"
-        "*CloseUI: *PageSize\r\n*PageSize w5/After: \"<</PageSize[360 360]>>\""));
+    EXPECT_TRUE(
+        parsePaperSizes(QStringLiteral("*PageSize w1h1/x: \"<</PageSize[1 1]>>\"")).isEmpty());
+    const QList<PaperSizeRef> odd = parsePaperSizes(
+        QStringLiteral("*OpenUI *PageSize/Media: PickOne\r\n*DefaultPageSize: w203h100\r\n"
+                       "*PageSize w203h100/Odd: \"<</PageSize[203 100]>>\"\r\n"
+                       "*PageSize noslash\r\n"
+                       "*PageSize w7/Two: \"<</PageSize[72  72]>>\"\r\n"
+                       "*pagesize w9/Broken\r\n"
+                       "*PageSize w1/Huge: \"<</PageSize[1e308 -99999999999999999999999]>>\"\r\n"
+                       "*CloseUI: *PageSize\r\n*PageSize w5/After: \"<</PageSize[360 360]>>\""));
     ASSERT_EQ(odd.size(), 5);
     EXPECT_EQ(odd[0]->Width, 2);
     EXPECT_EQ(odd[0]->Height, 1);
     EXPECT_EQ(odd[1]->InternalName, QStringLiteral("noslash"));
     EXPECT_EQ(odd[1]->Name, QString());
     EXPECT_EQ(odd[2]->Width, 1);
-    EXPECT_EQ(odd[2]->Height, 0);  // the double space leaves an empty second number
+    EXPECT_EQ(odd[2]->Height, 0); // the double space leaves an empty second number
     EXPECT_EQ(odd[3]->Width, 0);
     EXPECT_EQ(odd[3]->Name, QStringLiteral("Broken"));
 }
 
 TEST(PaperSizes, listingSelectsTheSizeOfTheSettings) {
     TestFolders folders;
-    const QString ppd = QStringLiteral(SKELVANE_SOURCE_DIR "/resources/driver/quillmere-zpl-203.ppd");
+    const QString ppd =
+        QStringLiteral(SKELVANE_SOURCE_DIR "/resources/driver/quillmere-zpl-203.ppd");
     PrinterTable table;
     auto withPPD = std::make_shared<QuillmerePrinter>();
     withPPD->ExternalName = QStringLiteral("Desk");

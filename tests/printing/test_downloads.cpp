@@ -20,7 +20,9 @@ struct ExtensionCase {
     QString text;
     QString extension;
 };
-void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UrlExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -30,14 +32,17 @@ TEST_P(UrlExtension, takesTheTextAfterTheLastDot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlExtension,
-    ::testing::Values(
-        ExtensionCase{"noDot", QStringLiteral("label"), QString()},
-        ExtensionCase{"dotFile", QStringLiteral(".profile"), QString()},
-        ExtensionCase{"simple", QStringLiteral("a.b"), QStringLiteral("b")},
-        ExtensionCase{"spaceInLastField", QStringLiteral("a.b c"), QString()},
-        ExtensionCase{"addressPath", QStringLiteral("http://example.com/label.zpl"), QStringLiteral("zpl")},
-        ExtensionCase{"addressQuery", QStringLiteral("http://example.com/get?f=x.zpl"), QStringLiteral("zpl")},
-        ExtensionCase{"hostOnlyDot", QStringLiteral("http://example.com/label"), QStringLiteral("com/label")}),
+    ::testing::Values(ExtensionCase{"noDot", QStringLiteral("label"), QString()},
+                      ExtensionCase{"dotFile", QStringLiteral(".profile"), QString()},
+                      ExtensionCase{"simple", QStringLiteral("a.b"), QStringLiteral("b")},
+                      ExtensionCase{"spaceInLastField", QStringLiteral("a.b c"), QString()},
+                      ExtensionCase{"addressPath", QStringLiteral("http://example.com/label.zpl"),
+                                    QStringLiteral("zpl")},
+                      ExtensionCase{"addressQuery",
+                                    QStringLiteral("http://example.com/get?f=x.zpl"),
+                                    QStringLiteral("zpl")},
+                      ExtensionCase{"hostOnlyDot", QStringLiteral("http://example.com/label"),
+                                    QStringLiteral("com/label")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class DownloadFiles : public ::testing::Test {
@@ -45,7 +50,8 @@ protected:
     void SetUp() override {
         // Start from an empty download folder so the names are predictable.
         QDir dir(FileHandling::downloadFolder());
-        for (const QString& name : dir.entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files))
+        for (const QString& name :
+             dir.entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files))
             dir.remove(name);
     }
     void TearDown() override { SetUp(); }
@@ -115,9 +121,9 @@ TEST_F(DownloadFiles, saveUrlFailuresLeaveAMissingOrEmptyFile) {
     ASSERT_TRUE(silent.listen());
     silent.setSilent(true);
     const QStringList addresses = {
-        silent.url(QStringLiteral("/slow.zpl")),              // never answers: time-out
-        QStringLiteral("http://127.0.0.1:1/refused.zpl"),      // connection refused
-        QStringLiteral("file:///etc/passwd"),                  // not http or https
+        silent.url(QStringLiteral("/slow.zpl")),          // never answers: time-out
+        QStringLiteral("http://127.0.0.1:1/refused.zpl"), // connection refused
+        QStringLiteral("file:///etc/passwd"),             // not http or https
     };
     for (const QString& address : addresses) {
         std::optional<FileItem> saved;

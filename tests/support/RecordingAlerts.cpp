@@ -8,7 +8,9 @@ RecordingAlerts& instance() {
 }
 } // namespace
 
-void RecordingAlerts::install() { Alerts::setSink(&instance()); }
+void RecordingAlerts::install() {
+    Alerts::setSink(&instance());
+}
 
 QStringList RecordingAlerts::take() {
     QStringList texts;

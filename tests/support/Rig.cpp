@@ -11,7 +11,9 @@
 
 namespace Rig {
 
-bool cupsAvailable() { return !qEnvironmentVariableIsEmpty("CUPS_SERVER"); }
+bool cupsAvailable() {
+    return !qEnvironmentVariableIsEmpty("CUPS_SERVER");
+}
 
 int run(const QString& commandLine) {
     QProcess process;
@@ -30,7 +32,8 @@ PrivateCups::PrivateCups()
     QProcess start;
     start.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/rig/start-cups"), {});
     if (!start.waitForFinished(30000) || start.exitCode() != 0) {
-        std::fprintf(stderr, "[rig] start-cups failed: %s\n", start.readAllStandardError().constData());
+        std::fprintf(stderr, "[rig] start-cups failed: %s\n",
+                     start.readAllStandardError().constData());
         return;
     }
     // The script prints "export NAME=VALUE" lines (values quoted for the shell; ours are plain).
@@ -72,8 +75,8 @@ LabelQueue::LabelQueue(const QString& queueBase, const QString& description, int
 }
 
 LabelQueue::~LabelQueue() {
-    run(QStringLiteral("cancel -a ") + Shell::quote(m_queue) + QStringLiteral(" >/dev/null 2>&1; lpadmin -x ") +
-        Shell::quote(m_queue));
+    run(QStringLiteral("cancel -a ") + Shell::quote(m_queue) +
+        QStringLiteral(" >/dev/null 2>&1; lpadmin -x ") + Shell::quote(m_queue));
 }
 
 bool LabelQueue::waitForJobs(int count, int timeoutMs) {
@@ -88,10 +91,13 @@ QByteArray LabelQueue::job(int index) const {
     return index >= 0 && index < jobs.size() ? jobs[index] : QByteArray();
 }
 
-int LabelQueue::jobCount() const { return m_printer->jobCount(); }
+int LabelQueue::jobCount() const {
+    return m_printer->jobCount();
+}
 
 void LabelQueue::setEnabled(bool enabled) {
-    run((enabled ? QStringLiteral("cupsenable ") : QStringLiteral("cupsdisable ")) + Shell::quote(m_queue));
+    run((enabled ? QStringLiteral("cupsenable ") : QStringLiteral("cupsdisable ")) +
+        Shell::quote(m_queue));
 }
 
 } // namespace Rig

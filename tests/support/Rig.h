@@ -71,8 +71,8 @@ private:
 } // namespace Rig
 
 // Skips the current test when no private CUPS server is running.
-#define SKELVANE_REQUIRE_CUPS()                                                                   \
-    do {                                                                                          \
-        if (!Rig::cupsAvailable())                                                                \
-            GTEST_SKIP() << "needs the private CUPS server that scripts/test starts";             \
+#define SKELVANE_REQUIRE_CUPS()                                                                    \
+    do {                                                                                           \
+        if (!Rig::cupsAvailable())                                                                 \
+            GTEST_SKIP() << "needs the private CUPS server that scripts/test starts";              \
     } while (0)

@@ -30,9 +30,13 @@ TestFolders::~TestFolders() {
         qputenv("XDG_DATA_DIRS", m_oldDataDirs);
 }
 
-QString TestFolders::home() const { return QDir(m_dir.path()).filePath(QStringLiteral("home")); }
+QString TestFolders::home() const {
+    return QDir(m_dir.path()).filePath(QStringLiteral("home"));
+}
 
-QString TestFolders::dataHome() const { return QDir(m_dir.path()).filePath(QStringLiteral("data")); }
+QString TestFolders::dataHome() const {
+    return QDir(m_dir.path()).filePath(QStringLiteral("data"));
+}
 
 QString TestFolders::supportFolder() const {
     return QDir(dataHome()).filePath(QStringLiteral("Quillmere"));

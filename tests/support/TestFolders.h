@@ -18,9 +18,9 @@ public:
 
     QString root() const { return m_dir.path(); }
     QString home() const;
-    QString dataHome() const;       // XDG_DATA_HOME
-    QString supportFolder() const;  // dataHome()/Quillmere
-    QString driverFolder() const;   // dataHome()/Quillmere/PPDS
+    QString dataHome() const;      // XDG_DATA_HOME
+    QString supportFolder() const; // dataHome()/Quillmere
+    QString driverFolder() const;  // dataHome()/Quillmere/PPDS
     // A file below root() with the given bytes; folders on the way are made.
     QString writeFile(const QString& relativePath, const QByteArray& bytes) const;
 

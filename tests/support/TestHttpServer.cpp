@@ -9,9 +9,13 @@ TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent), m_server(new 
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onConnection);
 }
 
-bool TestHttpServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
+bool TestHttpServer::listen() {
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 TestHttpServer::port() const { return m_server->serverPort(); }
+quint16 TestHttpServer::port() const {
+    return m_server->serverPort();
+}
 
 QString TestHttpServer::url(const QString& pathAndQuery) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery);

@@ -17,10 +17,10 @@ public:
 
     bool listen();
     quint16 port() const;
-    QString url(const QString& pathAndQuery) const;  // "http://127.0.0.1:PORT" + pathAndQuery
+    QString url(const QString& pathAndQuery) const; // "http://127.0.0.1:PORT" + pathAndQuery
 
     void setResponse(int status, QByteArray body, QByteArray contentType = "text/plain");
-    void setSilent(bool silent) { m_silent = silent; }  // accept, read, never answer
+    void setSilent(bool silent) { m_silent = silent; } // accept, read, never answer
 
     // Request targets ("/label.zpl?a=1&b=2") in arrival order.
     const QList<QByteArray>& targets() const { return m_targets; }

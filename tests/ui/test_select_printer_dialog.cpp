@@ -37,7 +37,8 @@ TEST(SelectPrinterDialog, preselectsSettingsPrinterAndPrintEndsWithTheChoice) {
     auto* useForAll = dialog.findChild<QCheckBox*>(QStringLiteral("useForAllChk"));
     auto* print = dialog.findChild<QPushButton*>(QStringLiteral("printBtn"));
     ASSERT_TRUE(printers && sizes && useForAll && print);
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Select a printer"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("Select a printer"));
     EXPECT_EQ(useForAll->text(), QStringLiteral("Use for all in current print job"));
     EXPECT_FALSE(useForAll->isChecked());
     EXPECT_EQ(printers->itemText(0), QStringLiteral("Please Select"));

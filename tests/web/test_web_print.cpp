@@ -43,8 +43,7 @@ protected:
         SKELVANE_REQUIRE_CUPS();
         Printing::resetState();
         RecordingAlerts::take();
-        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"),
-                                                  deskName());
+        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"), deskName());
         ASSERT_TRUE(queue->ok());
         QDir().mkpath(folders.supportFolder());
         app = std::make_unique<App>(folders.supportFolder());

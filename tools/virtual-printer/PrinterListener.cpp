@@ -11,7 +11,8 @@ namespace {
 const char* const kBufferProperty = "jobBytes";
 }
 
-PrinterListener::PrinterListener(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
+PrinterListener::PrinterListener(QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &PrinterListener::onNewConnection);
 }
 
@@ -21,16 +22,22 @@ bool PrinterListener::listen(const QHostAddress& address, quint16 port) {
     return m_server->listen(address, port);
 }
 
-quint16 PrinterListener::port() const { return m_server->serverPort(); }
+quint16 PrinterListener::port() const {
+    return m_server->serverPort();
+}
 
-QString PrinterListener::errorString() const { return m_server->errorString(); }
+QString PrinterListener::errorString() const {
+    return m_server->errorString();
+}
 
 void PrinterListener::setJobFolder(const QString& folder, const QString& label) {
     m_folder = folder;
     m_label = label;
 }
 
-void PrinterListener::clearJobs() { m_jobs.clear(); }
+void PrinterListener::clearJobs() {
+    m_jobs.clear();
+}
 
 void PrinterListener::onNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
@@ -58,7 +65,8 @@ void PrinterListener::finishJob(QTcpSocket* socket) {
     QString path;
     if (!m_folder.isEmpty()) {
         QDir().mkpath(m_folder);
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         path = QDir(m_folder).filePath(
             QStringLiteral("%1-%2-%3.prn").arg(stamp, m_label).arg(m_jobCount));
         QSaveFile file(path);

@@ -11,18 +11,22 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: any free one)."),
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("TCP port on 127.0.0.1 (0: any free one)."),
                       QStringLiteral("port"), QStringLiteral("9100")});
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Folder that receives each job."),
                       QStringLiteral("folder")});
-    parser.addOption({QStringLiteral("label"), QStringLiteral("Name placed in each job's file name."),
+    parser.addOption({QStringLiteral("label"),
+                      QStringLiteral("Name placed in each job's file name."),
                       QStringLiteral("label"), QStringLiteral("printer")});
     parser.process(app);
 
     PrinterListener listener;
     listener.setKeepInMemory(false);
-    listener.setJobFolder(parser.value(QStringLiteral("folder")), parser.value(QStringLiteral("label")));
-    if (!listener.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort())) {
+    listener.setJobFolder(parser.value(QStringLiteral("folder")),
+                          parser.value(QStringLiteral("label")));
+    if (!listener.listen(QHostAddress::LocalHost,
+                         parser.value(QStringLiteral("port")).toUShort())) {
         QTextStream(stderr) << "skelvane-virtual-printer: " << listener.errorString() << '\n';
         return 1;
     }
