@@ -24,7 +24,12 @@ HTTPConnection::HTTPConnection(Web::RequestHandler& handler, const Limits& limit
     connect(this, &QTcpSocket::disconnected, this, &HTTPConnection::onDisconnected);
 }
 
-HTTPConnection::~HTTPConnection() = default;
+HTTPConnection::~HTTPConnection() {
+    // The socket's own destructor closes the connection and signals it; by then this object's
+    // slots are gone, so they must not be called.
+    disconnect(this, nullptr, this, nullptr);
+    abort();
+}
 
 void HTTPConnection::checkDeadline() {
     if (!m_deadline.hasExpired())
