@@ -6,9 +6,11 @@
 #include "support/TestFolders.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -66,6 +68,11 @@ struct StopOnExit {
 
 TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     TestFolders folders;
+    // The user's own settings, which a demo run must leave exactly as they are.
+    const QByteArray ownSettings("askPrinter:True\rSelectedPrinter:Real Desk\rWebService:False\r");
+    const QString ownSettingsPath =
+        folders.writeFile(QStringLiteral("home/.local/share/Quillmere/skelPrfs.prf"), ownSettings);
+    const QDateTime ownSettingsTime = QFileInfo(ownSettingsPath).lastModified();
     QProcess demo;
     StopOnExit stopper{demo};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -134,6 +141,8 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     for (qint64 pid : pids)
         EXPECT_TRUE(waitFor([&] { return !isRunning(pid); }, 5000)) << "still running: " << pid;
     EXPECT_FALSE(QFile::exists(demoFolder + QStringLiteral("/running.pids")));
+    EXPECT_EQ(readAll(ownSettingsPath), ownSettings);
+    EXPECT_EQ(QFileInfo(ownSettingsPath).lastModified(), ownSettingsTime);
 }
 
 } // namespace
