@@ -18,16 +18,11 @@
 
 #include <unistd.h>
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Pred> bool spinUntil(Pred done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 void writeSettings(const TestFolders& folders, const QString& selectedPrinter) {
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),

@@ -5,6 +5,7 @@
 #include "printers/PrinterDiscovery.h"
 #include "printers/PrinterTable.h"
 #include "printing/BatchState.h"
+#include "support/EventLoop.h"
 #include "support/RecordingAlerts.h"
 #include "support/Rig.h"
 #include "support/TestFolders.h"
@@ -17,22 +18,6 @@
 
 #include <functional>
 #include <memory>
-
-// Runs the event loop until `done` holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-// Runs the event loop for a while.
-inline void runFor(int ms) {
-    waitUntil([] { return false; }, ms);
-}
 
 // A file whose modification time lies in the past, like one moved in from elsewhere.
 inline QString writeOldFile(const QString& path, const QByteArray& bytes) {
@@ -64,7 +49,7 @@ struct IntakeRig {
     }
     ~IntakeRig() {
         // The batch of the last case must not outlive its queue.
-        waitUntil([] { return Printing::state().printedCount == 0; }, 3000);
+        spinUntil([] { return Printing::state().printedCount == 0; }, 3000);
     }
 
     Prefs& prefs() { return app->prefs(); }

@@ -29,7 +29,7 @@ public:
         m_bus.interface()->registerService(QString::fromLatin1(Service),
                                            QDBusConnectionInterface::QueueService,
                                            QDBusConnectionInterface::DontAllowReplacement);
-        m_owner = waitUntil(
+        m_owner = spinUntil(
             [this] {
                 return m_bus.interface()->serviceOwner(QString::fromLatin1(Service)).value() ==
                        m_bus.baseService();
@@ -96,8 +96,8 @@ TEST(Batch, twoDispatchesHalfASecondApartGiveOneNotificationCountingFive) {
     });
     ASSERT_TRUE(rig.queue->waitForJobs(5, 10000));
     ASSERT_TRUE(
-        waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
-    runFor(1500);
+        spinUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
+    spinFor(1500);
     EXPECT_EQ(done, 2);
     EXPECT_EQ(
         recorder.bodiesFor(rig.queue->description()),
@@ -122,7 +122,7 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
     ASSERT_TRUE(rig.queue->waitForJobs(1, 5000));
     EXPECT_EQ(rig.queue->job(0), zpl("invoice"));
     ASSERT_TRUE(
-        waitUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
+        spinUntil([&] { return !recorder.bodiesFor(rig.queue->description()).isEmpty(); }, 5000));
     EXPECT_TRUE(done);
     EXPECT_EQ(recorder.bodiesFor(rig.queue->description()),
               QStringList{title() + QStringLiteral("Alice sent Invoice 7 to ") +
@@ -135,7 +135,7 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
     const QString label = rig.folders.writeFile(QStringLiteral("label.zpl"), zpl("label"));
     FileHandling::handleFiles(FileItem(label), PrintFrom::Dropped);
     ASSERT_TRUE(
-        waitUntil([&] { return recorder.bodiesFor(rig.queue->description()).size() == 2; }, 5000));
+        spinUntil([&] { return recorder.bodiesFor(rig.queue->description()).size() == 2; }, 5000));
     EXPECT_EQ(recorder.bodiesFor(rig.queue->description()).last(),
               title() + QStringLiteral("label.zpl was sent to ") + rig.queue->description());
 }
@@ -162,12 +162,12 @@ TEST(Batch, dispatchWithoutPrinterEndsItsBatchAndRestoresSelection) {
     const QString label = rig.folders.writeFile(QStringLiteral("label.zpl"), zpl("label"));
     bool done = false;
     FileHandling::handleFiles(FileItem(label), PrintFrom::Dropped, nullptr, [&] { done = true; });
-    EXPECT_TRUE(waitUntil([&] { return done; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return done; }, 2000));
     EXPECT_EQ(RecordingAlerts::take(), QStringList{QStringLiteral("Printer Not Connected")});
     EXPECT_EQ(windows.shown, 1);
     EXPECT_EQ(Printing::state().selectedPrinter, nullptr);
     ASSERT_TRUE(
-        waitUntil([&] { return Printing::state().selectedPrinter.get() == before.get(); }, 2000));
+        spinUntil([&] { return Printing::state().selectedPrinter.get() == before.get(); }, 2000));
     EXPECT_EQ(Printing::state().selectedSize, size);
     EXPECT_EQ(Printing::state().prevPrinter, nullptr);
     EXPECT_EQ(rig.queue->jobCount(), 0);
@@ -208,7 +208,7 @@ TEST(Batch, askedOncePerBatchWhenUseForAllIsTicked) {
     FileHandling::handleFiles(FileItem(b), PrintFrom::Dropped);
     ASSERT_TRUE(rig.queue->waitForJobs(2, 5000));
     EXPECT_EQ(dialog.asked, 1);
-    ASSERT_TRUE(waitUntil([] { return Printing::state().printedCount == 0; }, 3000));
+    ASSERT_TRUE(spinUntil([] { return Printing::state().printedCount == 0; }, 3000));
     EXPECT_FALSE(Printing::state().useForBatch);
     FileHandling::handleFiles(FileItem(a), PrintFrom::Dropped);
     ASSERT_TRUE(rig.queue->waitForJobs(3, 5000));

@@ -40,8 +40,8 @@ TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
     EXPECT_FALSE(period.hasExpired());
     QSet<QByteArray> jobs{rig.queue->job(0), rig.queue->job(1)};
     EXPECT_EQ(jobs, (QSet<QByteArray>{top, zpl("deeper")}));
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 1000));
-    runFor(2500);
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 1000));
+    spinFor(2500);
     EXPECT_EQ(rig.queue->jobCount(), 2);
     EXPECT_TRUE(RecordingAlerts::take().isEmpty());
 }
@@ -58,7 +58,7 @@ TEST(WatchFolder, movesPrintedFilesWithTimeStampOnNameCollision) {
     const QString other = writeOldFile(rig.watched + QStringLiteral("/other.zpl"), zpl("other"));
     rig.app->Watcher_Start();
     ASSERT_TRUE(rig.queue->waitForJobs(2, 3000));
-    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(label) && !QFile::exists(other); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(label) && !QFile::exists(other); }, 2000));
     EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")), QByteArray("earlier"));
     EXPECT_EQ(readAll(done + QStringLiteral("/other.zpl")), zpl("other"));
     const QStringList stamped = QDir(done).entryList({QStringLiteral("label.zpl *")}, QDir::Files);
@@ -84,11 +84,11 @@ TEST(WatchFolder, fileWrittenSlowlyIsPrintedOnceWhole) {
         file.write(bytes);
         file.flush();
         whole += bytes;
-        runFor(300);
+        spinFor(300);
     }
     file.close();
     ASSERT_TRUE(rig.queue->waitForJobs(1, 5000));
-    runFor(2500);
+    spinFor(2500);
     ASSERT_EQ(rig.queue->jobCount(), 1);
     EXPECT_EQ(rig.queue->job(0), whole);
     EXPECT_FALSE(QFile::exists(file.fileName()));
@@ -106,7 +106,7 @@ TEST(WatchFolder, ticksThatFallDueDuringADispatchPrintNothingTwice) {
     }
     rig.app->Watcher_Start();
     ASSERT_TRUE(rig.queue->waitForJobs(50, 30000));
-    runFor(2500);
+    spinFor(2500);
     ASSERT_EQ(rig.queue->jobCount(), 50);
     QSet<QByteArray> received;
     for (int i = 0; i < 50; ++i)
@@ -121,10 +121,10 @@ TEST(WatchFolder, printerNotConnectedStopsWatching) {
     ASSERT_TRUE(rig.queue->ok());
     rig.prefs().set(QStringLiteral("SelectedPrinter"), QStringLiteral("No Such Printer"));
     rig.app->Watcher_Start();
-    ASSERT_TRUE(waitUntil([&] { return !rig.app->FolderWatchTimer()->isActive(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !rig.app->FolderWatchTimer()->isActive(); }, 3000));
     EXPECT_EQ(RecordingAlerts::take(), QStringList{QStringLiteral("Printer Not Connected")});
     const QString label = writeOldFile(rig.watched + QStringLiteral("/late.zpl"), zpl("late"));
-    runFor(2500);
+    spinFor(2500);
     EXPECT_EQ(rig.queue->jobCount(), 0);
     EXPECT_TRUE(QFile::exists(label));
     EXPECT_TRUE(rig.prefs().boolean(QStringLiteral("watchFolder")));
@@ -162,7 +162,7 @@ TEST_P(MoveFailure, printedFileStaysAndUserIsToldOnce) {
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("keep me"));
     rig.app->Watcher_Start();
     ASSERT_TRUE(rig.queue->waitForJobs(1, 3000));
-    runFor(3500);
+    spinFor(3500);
     EXPECT_EQ(rig.queue->jobCount(), 1);
     EXPECT_EQ(readAll(label), zpl("keep me"));
     const QStringList alerts = RecordingAlerts::take();
@@ -197,7 +197,7 @@ TEST(WatchFolder, fileThatCupsRefusesStaysAndIsNotCounted) {
     ASSERT_EQ(Rig::run(QStringLiteral("cupsreject ") + rig.queue->queue()), 0);
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("refused"));
     rig.app->Watcher_Start();
-    runFor(3500);
+    spinFor(3500);
     EXPECT_EQ(readAll(label), zpl("refused"));
     EXPECT_EQ(Printing::state().printedCount, 0);
     const QStringList alerts = RecordingAlerts::take();
@@ -209,7 +209,7 @@ TEST(WatchFolder, fileThatCupsRefusesStaysAndIsNotCounted) {
     writeOldFile(label, zpl("accepted"));
     ASSERT_TRUE(rig.queue->waitForJobs(1, 4000));
     EXPECT_EQ(rig.queue->job(0), zpl("accepted"));
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(label); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(label); }, 1000));
 }
 
 TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
@@ -224,7 +224,7 @@ TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
     EXPECT_EQ(rig.app->FolderWatchTimer()->interval(), 3000);
     ASSERT_TRUE(rig.queue->waitForJobs(1, 2000));
     EXPECT_EQ(rig.queue->job(0), zpl("waiting"));
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(waiting); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(waiting); }, 1000));
 }
 
 TEST(WatchFolder, launchWithVanishedFolderSwitchesWatchingOff) {

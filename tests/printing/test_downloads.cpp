@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -91,14 +93,6 @@ TEST_F(DownloadFiles, saveDataPicksTheExtensionByContentType) {
         EXPECT_EQ(item.name(), c.name) << qPrintable(c.type);
         EXPECT_EQ(readAll(item.nativePath()), bytes);
     }
-}
-
-// Runs the event loop until `done` holds or the time is up.
-template <typename Pred> bool spinUntil(Pred done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
 }
 
 TEST_F(DownloadFiles, saveUrlWritesTheBodyAndKeepsTheQuery) {

@@ -16,6 +16,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -23,13 +25,6 @@
 namespace {
 
 using Printing::JobParameters;
-
-template <typename Pred> bool spinUntil(Pred done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 // Each test process gets a download folder of its own, so that tests running side by side never
 // see each other's files.

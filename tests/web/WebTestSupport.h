@@ -3,29 +3,17 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QList>
 #include <QTcpSocket>
 
+#include "support/EventLoop.h"
 #include <functional>
 #include <memory>
 
 namespace WebTest {
-
-// Runs the event loop until `done` holds or the time is up; returns `done()`.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
-inline void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
 
 // A raw client: every byte it receives is kept; `closed` tells when the server ended the
 // connection.
@@ -41,13 +29,13 @@ public:
     }
 
     bool waitConnected() {
-        pumpUntil(
+        spinUntil(
             [this] { return m_failed || m_socket->state() == QAbstractSocket::ConnectedState; });
         return m_socket->state() == QAbstractSocket::ConnectedState;
     }
     void send(const QByteArray& bytes) { m_socket->write(bytes); }
     bool waitClosed(int timeoutMs = 10000) {
-        return pumpUntil([this] { return m_closed; }, timeoutMs);
+        return spinUntil([this] { return m_closed; }, timeoutMs);
     }
     const QByteArray& received() const { return m_received; }
     // The reply body after the blank line.

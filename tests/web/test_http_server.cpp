@@ -67,7 +67,7 @@ TEST_F(HttpServerTest, request_getsFixedFrameAndServerCloses) {
     EXPECT_EQ(handler->requests[0].path, QStringLiteral("ListPrinters"));
     EXPECT_EQ(handler->requests[0].parameters.value(u"a"), QStringLiteral("1"));
     EXPECT_EQ(handler->requests[0].parameters.value(u"host"), QStringLiteral("x"));
-    EXPECT_TRUE(pumpUntil([this] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(spinUntil([this] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(HttpServerTest, bodyInThreeWritesWithPauses_isReadWhole) {
@@ -75,9 +75,9 @@ TEST_F(HttpServerTest, bodyInThreeWritesWithPauses_isReadWhole) {
     RawClient client(port);
     ASSERT_TRUE(client.waitConnected());
     client.send("POST /Print HTTP/1.1\r\nContent-Le");
-    pumpFor(150);
+    spinFor(150);
     client.send("ngth: 11\r\n\r\n{\"a\":");
-    pumpFor(150);
+    spinFor(150);
     EXPECT_TRUE(handler->requests.isEmpty());
     client.send("\"bcd\"}");
     ASSERT_TRUE(client.waitClosed());
@@ -133,7 +133,7 @@ TEST_F(HttpServerTest, incompleteRequest_closedWithoutReplyAfterTimeOut) {
     ASSERT_TRUE(client.waitClosed());
     EXPECT_TRUE(client.received().isEmpty());
     EXPECT_TRUE(handler->requests.isEmpty());
-    EXPECT_TRUE(pumpUntil([this] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(spinUntil([this] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(HttpServerTest, heldRequest_otherClientsAreStillAnswered) {
@@ -142,7 +142,7 @@ TEST_F(HttpServerTest, heldRequest_otherClientsAreStillAnswered) {
     RawClient first(port);
     ASSERT_TRUE(first.waitConnected());
     first.send("POST /Print HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(pumpUntil([this] { return handler->held.size() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return handler->held.size() == 1; }));
 
     handler->hold = false;
     EXPECT_EQ(bodyOf(exchange(port, "GET /ListPrinters HTTP/1.1\r\n\r\n")), handler->reply);
@@ -160,14 +160,14 @@ TEST_F(HttpServerTest, clientGoneWhileHandled_answerIsDroppedAndConnectionEnds) 
         RawClient client(port);
         ASSERT_TRUE(client.waitConnected());
         client.send("POST /Print HTTP/1.1\r\n\r\n");
-        ASSERT_TRUE(pumpUntil([this] { return handler->held.size() == 1; }));
+        ASSERT_TRUE(spinUntil([this] { return handler->held.size() == 1; }));
     }
-    pumpFor(100);
+    spinFor(100);
     // Still counted until the handler answers: work in progress stays within the limit.
     EXPECT_EQ(server->connectionCount(), 1);
     // Answered from the event loop, as a real handler does.
     QTimer::singleShot(0, [this] { handler->held[0]("{}"); });
-    EXPECT_TRUE(pumpUntil([this] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(spinUntil([this] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(HttpServerTest, atConnectionLimit_nextClientWaitsForAFreeSlot) {
@@ -179,12 +179,12 @@ TEST_F(HttpServerTest, atConnectionLimit_nextClientWaitsForAFreeSlot) {
         idle.push_back(std::make_unique<RawClient>(port));
         ASSERT_TRUE(idle.back()->waitConnected());
     }
-    ASSERT_TRUE(pumpUntil([this] { return server->connectionCount() == 3; }));
+    ASSERT_TRUE(spinUntil([this] { return server->connectionCount() == 3; }));
 
     RawClient waiting(port);
     ASSERT_TRUE(waiting.waitConnected()); // the listen queue takes it
     waiting.send("GET /ListPrinters HTTP/1.1\r\n\r\n");
-    pumpFor(200);
+    spinFor(200);
     EXPECT_EQ(server->connectionCount(), 3);
     EXPECT_TRUE(waiting.received().isEmpty());
 

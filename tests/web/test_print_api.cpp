@@ -66,7 +66,7 @@ protected:
         request.body = body;
         std::optional<QByteArray> reply;
         api.handle(request, [&reply](const QByteArray& answer) { reply = answer; });
-        pumpUntil([&reply] { return reply.has_value(); });
+        spinUntil([&reply] { return reply.has_value(); });
         return reply.value_or("<no reply>");
     }
 
@@ -269,7 +269,7 @@ TEST_F(PrintApiTest, printRequests_runOneAfterAnotherInArrivalOrder) {
     };
     send("first");
     send("second");
-    ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies, (QList<QByteArray>{R"(first {"Status":"Success"} during first)",
                                           R"(second {"Status":"Success"} during second)"}));
 }

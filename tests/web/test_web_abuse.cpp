@@ -58,7 +58,7 @@ protected:
 
     bool othersAnswered() { return bodyOf(exchange(port, ListRequest)) == ListReply; }
     bool allLetGo() {
-        return pumpUntil([this] { return server->connectionCount() == 0; });
+        return spinUntil([this] { return server->connectionCount() == 0; });
     }
     // Freed buffers may stay with the allocator; what matters is that nothing the size of the
     // abuse is kept.
@@ -75,7 +75,7 @@ TEST_F(WebAbuseTest, nineHundredIdleConnections_othersStillAnswered) {
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 900; ++i)
         idle.push_back(std::make_unique<RawClient>(port));
-    ASSERT_TRUE(pumpUntil([this] { return server->connectionCount() == 900; }, 30000))
+    ASSERT_TRUE(spinUntil([this] { return server->connectionCount() == 900; }, 30000))
         << server->connectionCount();
     EXPECT_TRUE(othersAnswered());
     idle.clear();
@@ -102,7 +102,7 @@ TEST_F(WebAbuseTest, clientSendingOneBytePerSecond_isDroppedWhileOthersAreServed
     while (!slow.closed() && answered < 20) {
         EXPECT_TRUE(othersAnswered());
         ++answered;
-        pumpFor(250);
+        spinFor(250);
     }
     EXPECT_TRUE(slow.closed());
     EXPECT_TRUE(slow.received().isEmpty());
@@ -120,7 +120,7 @@ TEST_F(WebAbuseTest, hundredMiBBody_refusedAndNothingKept) {
     const QByteArray chunk(1024 * 1024, '^');
     qint64 written = 0;
     // Keep sending while the server lets us, as a client that ignores the early reply would.
-    pumpUntil(
+    spinUntil(
         [&] {
             while (!big.closed() && written < total && big.socket().bytesToWrite() < chunk.size()) {
                 big.send(chunk);

@@ -75,7 +75,7 @@ protected:
         request.setRawHeader("auth-token", Token.toLower().toUtf8());
         QNetworkReply* reply =
             network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        pumpUntil([reply] { return reply->isFinished(); }, 30000);
+        spinUntil([reply] { return reply->isFinished(); }, 30000);
         const QByteArray answer = reply->readAll();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << qPrintable(reply->errorString());
         reply->deleteLater();
