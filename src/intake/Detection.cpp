@@ -46,10 +46,6 @@ char foldAscii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
-bool containsNoCase(const QByteArray& upperText, const char* marker) {
-    return upperText.contains(marker);
-}
-
 bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     if (text.size() < prefix.size())
         return false;
@@ -150,7 +146,8 @@ bool IsUsableContent(const QByteArray& content, QString& typeName) {
     QByteArray upper = text.toByteArray();
     for (char& c : upper)
         c = foldAscii(c);
-    if (containsNoCase(upper, "CLS") && containsNoCase(upper, "PRINT ")) {
+    // Letter case is ignored: the markers are looked for in an upper-cased copy.
+    if (upper.contains("CLS") && upper.contains("PRINT ")) {
         typeName = QStringLiteral("TSPL");
         return true;
     }
