@@ -1,6 +1,7 @@
 # One interface target carries the language standard, warnings and Qt's safety defines.
 add_library(skelvane_common INTERFACE)
 target_compile_features(skelvane_common INTERFACE cxx_std_20)
+target_compile_definitions(skelvane_common INTERFACE SKELVANE_VERSION="${PROJECT_VERSION}")
 target_compile_options(skelvane_common INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)

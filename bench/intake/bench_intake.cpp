@@ -5,11 +5,9 @@
 //  2. the same 500 files placed in the watched folder (1 s period), timed until the printer has
 //     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1;
 //  3. the CPU time spent over 60 s of watching an empty folder.
-#include "app/App.h"
-#include "intake/Dispatch.h"
 #include "platform/ShellQuote.h"
-#include "printers/PrinterDiscovery.h"
 #include "support/Rig.h"
+#include "support/TestApp.h"
 #include "support/TestFolders.h"
 
 #include <QCoreApplication>
@@ -78,20 +76,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     QDir().mkpath(folders.supportFolder());
-    App app(folders.supportFolder());
-    app.prefs();
+    TestApp test(folders.supportFolder());
+    Application& app = test.app();
     Rig::LabelQueue queue(QStringLiteral("Bench"), QStringLiteral("Bench Printer"));
     if (!queue.ok())
         return 1;
     queue.printer().setKeepInMemory(false);
-    Printers::LoadPrinters();
+    app.catalog().reload();
     const QString watched = folders.root() + QStringLiteral("/watched");
     const QString staging = folders.root() + QStringLiteral("/staging");
     QDir().mkpath(watched);
-    app.prefs().set(QStringLiteral("SelectedPrinter"), queue.description());
-    app.prefs().set(QStringLiteral("showNotifications"), false);
-    app.prefs().set(QStringLiteral("watchLocation"), watched);
-    app.prefs().set(QStringLiteral("watchCheckFrequency"), 1);
+    test.set(QStringLiteral("SelectedPrinter"), queue.description());
+    test.set(QStringLiteral("showNotifications"), false);
+    test.set(QStringLiteral("watchLocation"), watched);
+    test.set(QStringLiteral("watchCheckFrequency"), 1);
 
     // 1. Plain lpr in a shell loop.
     makeFiles(staging);
@@ -111,14 +109,14 @@ int main(int argc, char** argv) {
     // 2. The same files placed in the watched folder (renamed, so they are not being written).
     makeFiles(staging);
     const int before = queue.jobCount();
-    app.Watcher_Start();
+    app.folderWatcher().start();
     clock.restart();
     for (const QString& name : QDir(staging).entryList(QDir::Files))
         QFile::rename(QDir(staging).filePath(name), QDir(watched).filePath(name));
     if (!runUntil([&] { return queue.jobCount() >= before + Files; }, 900000))
         return 1;
     const double watchSeconds = double(clock.elapsed()) / 1000.0;
-    runUntil([] { return !FileHandling::dispatchBusy(); }, 10000);
+    runUntil([&] { return !app.dispatchQueue().isBusy(); }, 10000);
     const double floorSeconds = Files * 0.1 + lprSeconds;
 
     // 3. Idle cost of watching an empty folder.
@@ -126,7 +124,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
     runUntil([] { return false; }, 60000);
     const double idleCpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    app.Watcher_Stop();
+    app.folderWatcher().stop();
 
     std::printf("plain lpr loop, %d files:            %.2f s\n", Files, lprSeconds);
     std::printf("floor (%d x 100 ms + lpr loop):      %.2f s\n", Files, floorSeconds);

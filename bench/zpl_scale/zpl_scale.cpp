@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times ZPLModule::Scale (203 to 300 dpi) on generated label programs of 1, 10 and 100 MB against
+// Times Zpl::scale (203 to 300 dpi) on generated label programs of 1, 10 and 100 MB against
 // a plain pass that only splits the text at carets and joins it again. Each size runs in its own
 // process so that its peak memory (ru_maxrss) is its own.
 //   zpl_scale            all sizes
 //   zpl_scale MEGABYTES  one size
-#include "printing/ZPLRewrite.h"
+#include "printing/ZplScale.h"
 
 #include <QByteArray>
 
@@ -115,7 +115,7 @@ int runSize(int megabytes) {
     const QByteArray input = generate(qsizetype(megabytes) * 1024 * 1024);
     const int runs = megabytes >= 100 ? 3 : 10;
     const double plain = bestSeconds(runs, [&] { return splitJoin(input); });
-    const double scale = bestSeconds(runs, [&] { return ZPLModule::Scale(input, 203, 300); });
+    const double scale = bestSeconds(runs, [&] { return Zpl::scale(input, 203, 300); });
     const double mb = double(input.size()) / (1024.0 * 1024.0);
     const double peakMb = peakMegabytes();
     // The process's own start-up share (libraries, Qt) is not the rewrite's.
@@ -131,7 +131,7 @@ int runSize(int megabytes) {
 int main(int argc, char** argv) {
     if (argc > 1)
         return runSize(std::atoi(argv[1]));
-    std::printf("ZPLModule::Scale 203 -> 300 dpi against a split-and-join pass (best of runs)\n");
+    std::printf("Zpl::scale 203 -> 300 dpi against a split-and-join pass (best of runs)\n");
     std::fflush(stdout);
     for (const char* size : {"1", "10", "100"}) {
         const pid_t child = fork();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CrashReport.h"
 
-#include "app/App.h"
 #include "app/Errors.h"
 #include "app/TestHooks.h"
 
@@ -166,7 +165,7 @@ int postForm(const QUrl& url, const QByteArray& body, int timeoutMs) {
     // An error while reporting ends at once.
     if (!reporting.exchange(true)) {
         try {
-            App::Event_UnhandledException(error);
+            report(error);
         } catch (...) {
         }
     }
@@ -184,19 +183,16 @@ void installTerminateHandler() {
     });
 }
 
-} // namespace CrashReport
-
-bool App::Event_UnhandledException(std::exception_ptr error) {
+bool report(std::exception_ptr error) {
     if (!error)
         return true;
-    const QString machine = CrashReport::machineDescription();
-    const QString detailText =
-        CrashReport::details(CrashReport::typeName(error), CrashReport::stack(error), machine);
-    SendCrashLog(typeOfException(error), detailText);
+    const QString machine = machineDescription();
+    const QString detailText = details(typeName(error), stack(error), machine);
+    send(kindOf(error), detailText);
     return false;
 }
 
-QString App::typeOfException(std::exception_ptr error) {
+QString kindOf(std::exception_ptr error) {
     if (!error)
         return {};
     // The first kind of the list that the error belongs to; handlers are tried in that order.
@@ -231,12 +227,12 @@ QString App::typeOfException(std::exception_ptr error) {
     }
 }
 
-void App::SendCrashLog(const QString& kind, const QString& detailText) {
+void send(const QString& kind, const QString& detailText) {
     const QString appName = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("skelvane");
-    const QString plain =
-        CrashReport::plainReport(appName, QString::fromLatin1(Version), kind, detailText);
-    CrashReport::postForm(CrashReport::endpoint(), CrashReport::formBody(plain),
-                          CrashReport::SendTimeoutMs);
+    const QString plain = plainReport(appName, QStringLiteral(SKELVANE_VERSION), kind, detailText);
+    postForm(endpoint(), formBody(plain), SendTimeoutMs);
 }
+
+} // namespace CrashReport

@@ -39,6 +39,14 @@ QByteArray formBody(const QString& plainReport);
 // HTTP status, 0 when there was none.
 int postForm(const QUrl& url, const QByteArray& body, int timeoutMs);
 
+// The kind name of an error ("NilObjectException", ...), empty when none fits.
+QString kindOf(std::exception_ptr error);
+// Builds the report of `error` and sends it; false (the application must end) when there was an
+// error, true when there was none.
+bool report(std::exception_ptr error);
+// Posts the report to the crash-report address and waits for the answer (30 seconds at most).
+void send(const QString& kind, const QString& details);
+
 // The last resort: reports `error` and ends the process with a failure status.
 [[noreturn]] void endAfter(std::exception_ptr error);
 

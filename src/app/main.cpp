@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/App.h"
+#include "app/Application.h"
 #include "app/CrashReport.h"
 #include "app/LaunchRequests.h"
 #include "app/SingleInstance.h"
-#include "app/WindowSeam.h"
-#include "platform/Alerts.h"
+#include "platform/DBusNotifier.h"
+#include "platform/ProcessShellRunner.h"
 #include "ui/MessageBoxAlerts.h"
 #include "ui/SelectPrinterDialog.h"
 #include "ui/SettingsWindow.h"
 #include "ui/SkelvaneApplication.h"
+#include "ui/StatusItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -27,6 +27,35 @@ int handOver(SingleInstance& instance, int argc, char** argv) {
     return QCoreApplication::exec();
 }
 
+bool isHeadless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// The widgets, connected to the services they show and drive.
+void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusItem>& statusItem) {
+    QObject::connect(&app, &Application::settingsWindowRequested, &window,
+                     &SettingsWindow::showAndRaise);
+    QObject::connect(&window, &SettingsWindow::filesDropped, &app, &Application::dropFiles);
+    QObject::connect(&app.printerChooser(), &PrinterChooser::choiceRequested, &window,
+                     [](PrinterChoiceModel& model) { SelectPrinterDialog::ask(model); });
+    QObject::connect(&app, &Application::statusItemWanted, &window,
+                     [&app, &statusItem](bool wanted) {
+                         // A headless run has no tray to show the item in.
+                         if (!wanted || isHeadless()) {
+                             delete statusItem;
+                             return;
+                         }
+                         if (statusItem)
+                             return;
+                         statusItem = new StatusItem(&app);
+                         QObject::connect(statusItem, &StatusItem::settingsRequested, &app,
+                                          &Application::showSettings);
+                         QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
+                                          [] { QCoreApplication::exit(0); });
+                     });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,42 +65,41 @@ int main(int argc, char** argv) {
     if (instance.claim() == SingleInstance::Role::Secondary)
         return handOver(instance, argc, argv);
 
-    SkelvaneApplication qapp(argc, argv);
+    SkelvaneApplication qapp(argc, argv, &CrashReport::endAfter);
     QApplication::setApplicationName(QStringLiteral("Skelvane"));
-    QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
+    QApplication::setApplicationVersion(QStringLiteral(SKELVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("skelvane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     MessageBoxAlerts alerts;
-    Alerts::setSink(&alerts);
+    DBusNotifier notifier;
+    ProcessShellRunner shell(alerts);
+    Application app(QString(), alerts, notifier, shell);
     SettingsWindow settingsWindow;
-    Windows::setSeam(&settingsWindow);
-    SelectPrinterDialog::Runner printerDialog;
-    Printers::setSelectPrinterSeam(&printerDialog);
+    QPointer<StatusItem> statusItem;
+    connectWidgets(app, settingsWindow, statusItem);
 
-    App app;
     // Listen before the start-up work, so that launches meanwhile queue up instead of failing.
     instance.listen();
-    // Requests that arrive while start-up runs wait for it: links need the printer table.
-    auto started = std::make_shared<bool>(false);
-    auto waiting = std::make_shared<QList<LaunchRequests::Request>>();
+    // Requests that arrive while start-up runs wait for it: links need the printer catalog.
+    bool started = false;
+    QList<LaunchRequest> waiting =
+        LaunchRequests::fromArguments(QDir::currentPath(), QApplication::arguments().mid(1), false);
     QObject::connect(
         &instance, &SingleInstance::requestReceived, &app,
-        [&app, started, waiting](const QString& workingFolder, const QStringList& arguments) {
+        [&app, &started, &waiting](const QString& workingFolder, const QStringList& arguments) {
             const auto requests = LaunchRequests::fromArguments(workingFolder, arguments, true);
-            if (*started)
-                LaunchRequests::handle(app, requests);
+            if (started)
+                app.handle(requests);
             else
-                waiting->append(requests);
+                waiting.append(requests);
         });
-    const QList<LaunchRequests::Request> own =
-        LaunchRequests::fromArguments(QDir::currentPath(), QApplication::arguments().mid(1), false);
     // From the event loop, so that the last resort covers start-up too.
-    QTimer::singleShot(0, &app, [&app, own, started, waiting] {
-        app.Event_Open();
-        *started = true;
-        LaunchRequests::handle(app, own + *waiting);
-        waiting->clear();
+    QTimer::singleShot(0, &app, [&app, &started, &waiting] {
+        app.start();
+        started = true;
+        const QList<LaunchRequest> requests = std::exchange(waiting, {});
+        app.handle(requests);
     });
     const int status = QApplication::exec();
     // The server's sockets go before the application object that they need.

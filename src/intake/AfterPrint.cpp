@@ -1,55 +1,71 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/App.h"
-#include "intake/Dispatch.h"
-#include "platform/Alerts.h"
+#include "intake/AfterPrint.h"
 
-#include <QDateTime>
+#include "platform/Alerts.h"
+#include "platform/Clock.h"
+#include "settings/SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace FileHandling {
-namespace {
-void tellKept(const FileItem& file, const QString& why) {
-    Alerts::show(QStringLiteral("The printed file \"") + file.name() +
-                 QStringLiteral("\" stays in \"") + QFileInfo(file.nativePath()).absolutePath() +
-                 QStringLiteral("\": ") + why);
-}
-} // namespace
+AfterPrint::AfterPrint(const SettingsStore& settings, Alerts& alerts, const Clock& clock)
+    : m_settings(settings), m_alerts(alerts), m_clock(clock) {}
 
-void MoveOrDelete(const FileItem& file) {
-    App* app = App::instance();
-    if (!app || file.isNull())
+void AfterPrint::apply(PrintOrigin origin, const QString& path) {
+    switch (origin) {
+    case PrintOrigin::WatchFolder:
+        moveOrDelete(path);
+        break;
+    case PrintOrigin::RemoteJob:
+        if (m_settings.moveOrDeleteDropped())
+            moveOrDelete(path);
+        else
+            QFile::remove(path);
+        break;
+    case PrintOrigin::Dropped:
+    case PrintOrigin::WebRequest:
+        if (m_settings.moveOrDeleteDropped())
+            moveOrDelete(path);
+        break;
+    }
+}
+
+void AfterPrint::tellKept(const QString& path, const QString& why) {
+    m_alerts.show(QStringLiteral("The printed file \"") + QFileInfo(path).fileName() +
+                  QStringLiteral("\" stays in \"") + QFileInfo(path).absolutePath() +
+                  QStringLiteral("\": ") + why);
+}
+
+void AfterPrint::moveOrDelete(const QString& path) {
+    if (path.isEmpty())
         return;
-    const Prefs& prefs = app->prefs();
-    if (prefs.integer(QStringLiteral("watchDelMove")) == 0) {
-        if (!QFile::remove(file.nativePath()) && file.exists())
-            tellKept(file, QStringLiteral("it could not be deleted."));
+    if (m_settings.deleteAfterPrint()) {
+        if (!QFile::remove(path) && QFileInfo::exists(path))
+            tellKept(path, QStringLiteral("it could not be deleted."));
         return;
     }
-    const QString folder = prefs.text(QStringLiteral("watchMoveLocation"));
+    const QString folder = m_settings.watchMoveLocation();
     const QFileInfo folderInfo(folder);
     if (folder.trimmed().isEmpty() || !folderInfo.isDir()) {
-        tellKept(file, QStringLiteral("the folder to move it to, \"") + folder +
+        tellKept(path, QStringLiteral("the folder to move it to, \"") + folder +
                            QStringLiteral("\", does not exist."));
         return;
     }
+    const QString name = QFileInfo(path).fileName();
     const QDir target(folderInfo.absoluteFilePath());
-    QString targetPath = target.filePath(file.name());
+    QString targetPath = target.filePath(name);
     if (QFileInfo::exists(targetPath)) {
-        targetPath = target.filePath(
-            file.name() + QLatin1Char(' ') +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+        targetPath = target.filePath(name + QLatin1Char(' ') +
+                                     m_clock.now().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
     }
     // A copy, never a rename, so the move works across volumes; QFile::copy never overwrites.
-    if (QFileInfo::exists(targetPath) || !QFile::copy(file.nativePath(), targetPath)) {
-        tellKept(file, QStringLiteral("it could not be copied to \"") + targetPath +
+    if (QFileInfo::exists(targetPath) || !QFile::copy(path, targetPath)) {
+        tellKept(path, QStringLiteral("it could not be copied to \"") + targetPath +
                            QStringLiteral("\"."));
         return;
     }
-    if (!QFile::remove(file.nativePath()) && file.exists())
-        tellKept(file, QStringLiteral("it was copied to \"") + targetPath +
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        tellKept(path, QStringLiteral("it was copied to \"") + targetPath +
                            QStringLiteral("\" but could not be deleted here."));
 }
-
-} // namespace FileHandling

@@ -3,25 +3,11 @@
 
 #include <cstdio>
 
-namespace Alerts {
-namespace {
-Sink* g_sink = nullptr;
-}
-
-void setSink(Sink* sink) {
-    g_sink = sink;
-}
-
-Sink* sink() {
-    return g_sink;
-}
-
-void show(const QString& text) {
+void Alerts::show(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fprintf(stderr, "skelvane: %s\n", bytes.constData());
     std::fflush(stderr);
-    if (g_sink)
-        g_sink->showAlert(text);
+    present(text);
 }
 
-} // namespace Alerts
+void Alerts::present(const QString&) {}

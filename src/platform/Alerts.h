@@ -3,20 +3,17 @@
 
 #include <QString>
 
-// Every message meant for the user passes through here: the app shows it in a modal box, tests
-// record it, and it is always echoed to standard error.
-namespace Alerts {
-
-class Sink {
+// Every message meant for the user passes through here. It is always echoed to standard error;
+// the app shows it in a modal box and tests record it, each by overriding present().
+class Alerts {
 public:
-    virtual ~Sink() = default;
-    virtual void showAlert(const QString& text) = 0;
+    Alerts() = default;
+    virtual ~Alerts() = default;
+    Alerts(const Alerts&) = delete;
+    Alerts& operator=(const Alerts&) = delete;
+
+    void show(const QString& text);
+
+protected:
+    virtual void present(const QString& text);
 };
-
-// The sink is not owned; nullptr leaves only the echo on standard error.
-void setSink(Sink* sink);
-Sink* sink();
-
-void show(const QString& text);
-
-} // namespace Alerts

@@ -4,7 +4,7 @@
 #include "platform/Notifier.h"
 
 // Posts through org.freedesktop.Notifications on the session bus, without waiting for the reply.
-class DBusNotifier final : public Notifications::Notifier {
+class DBusNotifier final : public Notifier {
 public:
     void post(const QString& title, const QString& body) override;
 };

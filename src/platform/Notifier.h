@@ -5,17 +5,8 @@
 
 // Desktop notifications. Posting never waits and never fails loudly: a desktop without a
 // notification service just shows nothing.
-namespace Notifications {
-
 class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void post(const QString& title, const QString& body) = 0;
 };
-
-// Not owned; nullptr goes back to the session bus's notification service.
-void setNotifier(Notifier* notifier);
-
-void post(const QString& title, const QString& body);
-
-} // namespace Notifications

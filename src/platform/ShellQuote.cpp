@@ -41,4 +41,17 @@ QString quote(const QString& text) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString commandLine(const QStringList& words) {
+    QString line;
+    for (const QString& word : words) {
+        if (!line.isEmpty())
+            line += QLatin1Char(' ');
+        // A leading "-" is quoted only to keep paths from reading as options; the shell removes
+        // the quotes again, so an option word is as safe plain.
+        const bool option = word.size() > 1 && word.startsWith(QLatin1Char('-'));
+        line += option && quote(word.mid(1)) == word.mid(1) ? word : quote(word);
+    }
+    return line;
+}
+
 } // namespace Shell

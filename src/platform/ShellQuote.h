@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Shell {
 
@@ -9,5 +10,9 @@ namespace Shell {
 // _ . / : @ % + = , -, not starting with "-") are returned as they are, so simple command lines
 // read as usual; anything else is single-quoted, which also covers newlines.
 QString quote(const QString& text);
+
+// The command line of `words`: each word quoted as above, except that an option such as "-P"
+// needs no quotes, joined by single spaces.
+QString commandLine(const QStringList& words);
 
 } // namespace Shell

@@ -2,18 +2,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-namespace MainModule {
+// What one command gave: whether it succeeded, and its output (empty when it failed).
+struct ShellResult {
+    bool succeeded = false;
+    QString output;
+};
 
-// Runs one command line with /bin/sh and waits for it (standard error is merged into the
-// output). Exit status 0 returns the output. Any other status shows the alert
-// "Error: <status>\r\r<output>" and returns an empty text. A command that outlives the time
-// limit is killed and reported the same way, so a wedged tool cannot freeze the application.
-QString doShell(const QString& command);
-// The same, also telling whether the command succeeded (a successful command may print nothing).
-QString doShell(const QString& command, bool* succeeded);
-
-// The limit above, in milliseconds; tests shorten it.
-void setShellTimeout(int milliseconds);
-
-} // namespace MainModule
+// Runs the CUPS command-line tools. A command is given as its words, unquoted; the runner makes
+// the command line. A failure has been told to the user when run() returns.
+class ShellRunner {
+public:
+    virtual ~ShellRunner() = default;
+    virtual ShellResult run(const QStringList& words) = 0;
+};

@@ -5,16 +5,25 @@
 
 #include <memory>
 
-// One label size of a printer, from its PPD. Width and Height are whole inches (truncated).
-struct PaperSize {
-    PaperSize(QString name, QString internalName, qint64 width, qint64 height)
-        : Width(double(width)), Height(double(height)), Name(std::move(name)),
-          InternalName(std::move(internalName)) {}
+// One label size of a printer, from its PPD. Width and height are whole inches (truncated).
+class PaperSize {
+public:
+    PaperSize(QString name, QString keyword, qint64 widthInches, qint64 heightInches)
+        : m_name(std::move(name)), m_keyword(std::move(keyword)), m_width(double(widthInches)),
+          m_height(double(heightInches)) {}
 
-    double Width;
-    double Height;
-    QString Name;         // display name, e.g. "4.00x6.00"
-    QString InternalName; // PPD keyword, e.g. "w288h432"
+    // Display name, e.g. "4.00x6.00".
+    QString name() const { return m_name; }
+    // PPD keyword, e.g. "w288h432": the media CUPS is asked for.
+    QString keyword() const { return m_keyword; }
+    double widthInches() const { return m_width; }
+    double heightInches() const { return m_height; }
+
+private:
+    QString m_name;
+    QString m_keyword;
+    double m_width;
+    double m_height;
 };
 
 using PaperSizeRef = std::shared_ptr<const PaperSize>;

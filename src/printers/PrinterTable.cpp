@@ -13,13 +13,13 @@ PrinterRef PrinterTable::value(const QString& description) const {
 }
 
 void PrinterTable::insert(PrinterRef printer) {
-    const QString key = TextRules::foldCase(printer->ExternalName);
+    const QString key = TextRules::foldCase(printer->description());
     const qsizetype old = m_index.value(key, -1);
     if (old >= 0) {
         m_printers.removeAt(old);
         m_index.clear();
         for (qsizetype i = 0; i < m_printers.size(); ++i)
-            m_index.insert(TextRules::foldCase(m_printers[i]->ExternalName), i);
+            m_index.insert(TextRules::foldCase(m_printers[i]->description()), i);
     }
     m_index.insert(key, m_printers.size());
     m_printers.append(std::move(printer));
@@ -29,13 +29,6 @@ QList<QString> PrinterTable::descriptions() const {
     QList<QString> names;
     names.reserve(m_printers.size());
     for (const PrinterRef& p : m_printers)
-        names.append(p->ExternalName);
+        names.append(p->description());
     return names;
 }
-
-namespace Printers {
-PrinterTable& AvailablePrinters() {
-    static PrinterTable table;
-    return table;
-}
-} // namespace Printers

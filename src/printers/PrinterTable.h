@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "printers/QuillmerePrinter.h"
+#include "printers/PrinterInfo.h"
 
 #include <QHash>
 #include <QList>
@@ -25,8 +25,3 @@ private:
     QList<PrinterRef> m_printers;
     QHash<QString, qsizetype> m_index;
 };
-
-namespace Printers {
-// The table of the latest discovery (empty before the first).
-PrinterTable& AvailablePrinters();
-} // namespace Printers

@@ -13,7 +13,7 @@ bool isHeadless() {
 }
 } // namespace
 
-void MessageBoxAlerts::showAlert(const QString& text) {
+void MessageBoxAlerts::present(const QString& text) {
     if (isHeadless())
         return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Skelvane"), text, QMessageBox::Ok);

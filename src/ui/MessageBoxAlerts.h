@@ -4,7 +4,7 @@
 #include "platform/Alerts.h"
 
 // Shows each alert in a modal message box.
-class MessageBoxAlerts final : public Alerts::Sink {
-public:
-    void showAlert(const QString& text) override;
+class MessageBoxAlerts final : public Alerts {
+protected:
+    void present(const QString& text) override;
 };

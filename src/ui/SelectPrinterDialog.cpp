@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-SelectPrinterDialog::SelectPrinterDialog(Printers::SelectPrinterModel& model, QWidget* parent)
+SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
       m_model(model) {
     setModal(true);
@@ -25,50 +25,48 @@ SelectPrinterDialog::SelectPrinterDialog(Printers::SelectPrinterModel& model, QW
     setPalette(palette);
     setAutoFillBackground(true);
 
-    auto* iconCanv = new QWidget(this);
-    iconCanv->setObjectName(QStringLiteral("iconCanv"));
-    iconCanv->setGeometry(20, 0, 30, 30);
+    auto* icon = new QWidget(this);
+    icon->setObjectName(QStringLiteral("iconCanv"));
+    icon->setGeometry(20, 0, 30, 30);
 
-    auto* Label1 = new QLabel(QStringLiteral("Select a printer"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(62, 0, 280, 29);
-    QFont light = Label1->font();
+    auto* title = new QLabel(QStringLiteral("Select a printer"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setGeometry(62, 0, 280, 29);
+    QFont light = title->font();
     light.setPointSize(16);
     light.setWeight(QFont::Light);
-    Label1->setFont(light);
+    title->setFont(light);
 
-    auto* Separator1 = new QFrame(this);
-    Separator1->setObjectName(QStringLiteral("Separator1"));
-    Separator1->setFrameShape(QFrame::HLine);
-    Separator1->setGeometry(0, 39, 429, 4);
+    auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("Separator1"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setGeometry(0, 39, 429, 4);
 
-    printersPopup = new QComboBox(this);
-    printersPopup->setObjectName(QStringLiteral("printersPopup"));
-    printersPopup->setGeometry(20, 51, 292, 20);
+    m_printers = new QComboBox(this);
+    m_printers->setObjectName(QStringLiteral("printersPopup"));
+    m_printers->setGeometry(20, 51, 292, 20);
 
-    auto* printBtn = new QPushButton(QStringLiteral("Print"), this);
-    printBtn->setObjectName(QStringLiteral("printBtn"));
-    printBtn->setGeometry(329, 52, 80, 20);
-    printBtn->setAutoDefault(false);
-    printBtn->setDefault(false);
+    auto* printButton = new QPushButton(QStringLiteral("Print"), this);
+    printButton->setObjectName(QStringLiteral("printBtn"));
+    printButton->setGeometry(329, 52, 80, 20);
+    printButton->setAutoDefault(false);
+    printButton->setDefault(false);
 
-    paperSizePopup = new QComboBox(this);
-    paperSizePopup->setObjectName(QStringLiteral("paperSizePopup"));
-    paperSizePopup->setGeometry(20, 84, 292, 20);
+    m_sizes = new QComboBox(this);
+    m_sizes->setObjectName(QStringLiteral("paperSizePopup"));
+    m_sizes->setGeometry(20, 84, 292, 20);
 
-    useForAllChk = new QCheckBox(QStringLiteral("Use for all in current print job"), this);
-    useForAllChk->setObjectName(QStringLiteral("useForAllChk"));
-    useForAllChk->setGeometry(20, 117, 297, 20);
+    m_useForAll = new QCheckBox(QStringLiteral("Use for all in current print job"), this);
+    m_useForAll->setObjectName(QStringLiteral("useForAllChk"));
+    m_useForAll->setGeometry(20, 117, 297, 20);
 
-    m_model.open();
     fillPrinters();
     fillSizes();
 
-    connect(printersPopup, &QComboBox::currentIndexChanged, this,
-            &SelectPrinterDialog::printersPopup_Change);
-    connect(paperSizePopup, &QComboBox::currentIndexChanged, this,
-            &SelectPrinterDialog::paperSizePopup_Change);
-    connect(printBtn, &QPushButton::clicked, this, &SelectPrinterDialog::printBtn_Pressed);
+    connect(m_printers, &QComboBox::currentIndexChanged, this,
+            &SelectPrinterDialog::onPrinterRowChanged);
+    connect(m_sizes, &QComboBox::currentIndexChanged, this, &SelectPrinterDialog::onSizeRowChanged);
+    connect(printButton, &QPushButton::clicked, this, &SelectPrinterDialog::onPrintClicked);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -76,44 +74,44 @@ SelectPrinterDialog::SelectPrinterDialog(Printers::SelectPrinterModel& model, QW
 
 void SelectPrinterDialog::fillPrinters() {
     m_filling = true;
-    printersPopup->clear();
+    m_printers->clear();
     if (m_model.hasPrinters()) {
-        printersPopup->addItem(QStringLiteral("Please Select"));
+        m_printers->addItem(QStringLiteral("Please Select"));
         for (const PrinterRef& printer : m_model.printers().printers)
-            printersPopup->addItem(printer->ExternalName);
-        printersPopup->setCurrentIndex(m_model.printers().selectedRow);
+            m_printers->addItem(printer->description());
+        m_printers->setCurrentIndex(m_model.printers().selectedRow);
     }
     m_filling = false;
 }
 
 void SelectPrinterDialog::fillSizes() {
     m_filling = true;
-    const Printers::SizeListing& sizes = m_model.sizes();
-    paperSizePopup->clear();
+    const SizeListing& sizes = m_model.sizes();
+    m_sizes->clear();
     if (sizes.hasRows) {
-        paperSizePopup->addItem(QStringLiteral("Please Select"));
+        m_sizes->addItem(QStringLiteral("Please Select"));
         for (const PaperSizeRef& size : sizes.sizes)
-            paperSizePopup->addItem(size->Name);
-        paperSizePopup->setCurrentIndex(sizes.selectedRow);
+            m_sizes->addItem(size->name());
+        m_sizes->setCurrentIndex(sizes.selectedRow);
     }
-    paperSizePopup->setEnabled(sizes.enabled);
+    m_sizes->setEnabled(sizes.enabled);
     m_filling = false;
 }
 
-void SelectPrinterDialog::printersPopup_Change(int row) {
+void SelectPrinterDialog::onPrinterRowChanged(int row) {
     if (m_filling)
         return;
-    m_model.printerRowSelected(row);
+    m_model.selectPrinterRow(row);
     fillSizes();
 }
 
-void SelectPrinterDialog::paperSizePopup_Change(int row) {
+void SelectPrinterDialog::onSizeRowChanged(int row) {
     if (!m_filling)
-        m_model.sizeRowSelected(row);
+        m_model.selectSizeRow(row);
 }
 
-void SelectPrinterDialog::printBtn_Pressed() {
-    m_model.print(useForAllChk->isChecked());
+void SelectPrinterDialog::onPrintClicked() {
+    m_model.accept(m_useForAll->isChecked());
     accept();
 }
 
@@ -128,7 +126,7 @@ void SelectPrinterDialog::mouseMoveEvent(QMouseEvent* event) {
     QDialog::mouseMoveEvent(event);
 }
 
-void SelectPrinterDialog::Runner::selectPrinter(Printers::SelectPrinterModel& model) {
+void SelectPrinterDialog::ask(PrinterChoiceModel& model) {
     SelectPrinterDialog dialog(model);
     dialog.show();
     dialog.raise();

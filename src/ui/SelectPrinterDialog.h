@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "printers/PrinterChoice.h"
+#include "printers/PrinterChoiceModel.h"
 
 #include <QDialog>
 
@@ -14,13 +14,11 @@ class SelectPrinterDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SelectPrinterDialog)
 public:
-    explicit SelectPrinterDialog(Printers::SelectPrinterModel& model, QWidget* parent = nullptr);
+    // `model` has been opened: the dialog shows its rows.
+    explicit SelectPrinterDialog(PrinterChoiceModel& model, QWidget* parent = nullptr);
 
-    // Installed as the printer choice's way to ask the user.
-    class Runner final : public Printers::SelectPrinterSeam {
-    public:
-        void selectPrinter(Printers::SelectPrinterModel& model) override;
-    };
+    // Shows a dialog for `model` in front of everything and returns when "Print" was pressed.
+    static void ask(PrinterChoiceModel& model);
 
 protected:
     void reject() override {}
@@ -30,14 +28,14 @@ protected:
 private:
     void fillPrinters();
     void fillSizes();
-    void printersPopup_Change(int row);
-    void paperSizePopup_Change(int row);
-    void printBtn_Pressed();
+    void onPrinterRowChanged(int row);
+    void onSizeRowChanged(int row);
+    void onPrintClicked();
 
-    Printers::SelectPrinterModel& m_model;
-    QComboBox* printersPopup;
-    QComboBox* paperSizePopup;
-    QCheckBox* useForAllChk;
+    PrinterChoiceModel& m_model;
+    QComboBox* m_printers;
+    QComboBox* m_sizes;
+    QCheckBox* m_useForAll;
     QPoint m_dragOffset;
     bool m_filling = false;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/StatusItem.h"
 
-#include "app/App.h"
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -10,17 +8,12 @@
 StatusItem::StatusItem(QObject* parent) : QSystemTrayIcon(parent) {
     setIcon(appIcon());
     setToolTip(QStringLiteral("Skelvane"));
-    for (const QString& title : {QStringLiteral("Preferences"), QStringLiteral("Quit")}) {
-        m_menu.addAction(title, this, [title] {
-            if (App* app = App::instance())
-                app->StatusItemHandler(title);
-        });
-    }
+    m_menu.addAction(QStringLiteral("Preferences"), this, &StatusItem::settingsRequested);
+    m_menu.addAction(QStringLiteral("Quit"), this, &StatusItem::quitRequested);
     setContextMenu(&m_menu);
-    connect(this, &QSystemTrayIcon::activated, this, [](ActivationReason reason) {
+    connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
         if (reason == Trigger)
-            if (App* app = App::instance())
-                app->StatusItemHandler(QStringLiteral("Preferences"));
+            Q_EMIT settingsRequested();
     });
     show();
 }

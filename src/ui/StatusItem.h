@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-// The status item of display styles 1 and 2: a tray icon whose menu goes to
-// App::StatusItemHandler. Where the desktop has no tray, nothing is shown.
+// The status item of display styles 1 and 2: a tray icon with the "Preferences" and "Quit" menu.
+// Where the desktop has no tray, nothing is shown.
 class StatusItem final : public QSystemTrayIcon {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusItem)
@@ -14,6 +14,10 @@ public:
 
     // The application's icon, drawn so that it needs no image plug-in.
     static QIcon appIcon();
+
+Q_SIGNALS:
+    void settingsRequested();
+    void quitRequested();
 
 private:
     QMenu m_menu;

@@ -3,24 +3,12 @@
 
 #include "platform/TextRules.h"
 
-namespace Web {
-
-void Parameters::set(const QString& key, const QString& value) {
-    m_values.insert(TextRules::foldCase(key), value);
-}
-
-bool Parameters::contains(QStringView key) const {
-    return m_values.contains(TextRules::foldCase(key));
-}
-
-QString Parameters::value(QStringView key) const {
-    return m_values.value(TextRules::foldCase(key));
-}
+namespace Http {
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
-void storeQuery(const QString& query, Parameters& parameters) {
+void storeQuery(const QString& query, HttpParameters& parameters) {
     const QString amp = QStringLiteral("&");
     const QString eq = QStringLiteral("=");
     for (const QString& piece : query.split(amp))
@@ -28,8 +16,8 @@ void storeQuery(const QString& query, Parameters& parameters) {
 }
 } // namespace
 
-RequestHead ProcessHeaders(QStringView headerBlock) {
-    RequestHead head;
+HttpRequestHead processHeaders(QStringView headerBlock) {
+    HttpRequestHead head;
     const QString block = headerBlock.toString();
     const QStringList lines = block.split(CrLf);
     const QString space = QStringLiteral(" ");
@@ -77,29 +65,30 @@ qsizetype announcedBodyLength(QStringView field, qsizetype limit) {
 }
 } // namespace
 
-Frame frameRequest(QByteArrayView received, const FrameLimits& limits, qsizetype searchFrom) {
-    Frame frame;
+HttpFrame frameRequest(QByteArrayView received, const HttpFrameLimits& limits,
+                       qsizetype searchFrom) {
+    HttpFrame frame;
     // The blank line may have begun in the bytes already searched.
     const qsizetype from = std::max<qsizetype>(0, searchFrom - 3);
     const qsizetype blank = received.indexOf(QByteArrayView("\r\n\r\n"), from);
     if (blank < 0) {
-        frame.state = received.size() > limits.headerBytes ? FrameState::HeaderTooLarge
-                                                           : FrameState::Incomplete;
+        frame.state = received.size() > limits.headerBytes ? HttpFrameState::HeaderTooLarge
+                                                           : HttpFrameState::Incomplete;
         return frame;
     }
     frame.headerLength = blank;
     if (blank > limits.headerBytes) {
-        frame.state = FrameState::HeaderTooLarge;
+        frame.state = HttpFrameState::HeaderTooLarge;
         return frame;
     }
     const QString headerBlock = QString::fromUtf8(received.first(blank));
     frame.bodyLength = announcedBodyLength(contentLengthField(headerBlock), limits.bodyBytes);
     if (frame.bodyLength > limits.bodyBytes) {
-        frame.state = FrameState::BodyTooLarge;
+        frame.state = HttpFrameState::BodyTooLarge;
         return frame;
     }
-    frame.state = received.size() - (blank + 4) >= frame.bodyLength ? FrameState::Complete
-                                                                    : FrameState::Incomplete;
+    frame.state = received.size() - (blank + 4) >= frame.bodyLength ? HttpFrameState::Complete
+                                                                    : HttpFrameState::Incomplete;
     return frame;
 }
 
@@ -117,4 +106,4 @@ QByteArray replyFrame(QByteArrayView body) {
     return reply;
 }
 
-} // namespace Web
+} // namespace Http

@@ -5,14 +5,14 @@
 
 #include <QStringList>
 
-// Records every alert instead of showing it.
-class RecordingAlerts final : public Alerts::Sink {
+// Records every alert instead of showing it (they are still echoed to standard error).
+class RecordingAlerts final : public Alerts {
 public:
-    void showAlert(const QString& text) override { m_texts.append(text); }
-
-    static void install();
     // The alerts since the last take(), which clears them.
-    static QStringList take();
+    QStringList take() { return std::exchange(m_texts, {}); }
+
+protected:
+    void present(const QString& text) override { m_texts.append(text); }
 
 private:
     QStringList m_texts;

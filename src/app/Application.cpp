@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Application.h"
+
+#include "app/Errors.h"
+#include "intake/LinkParser.h"
+#include "platform/Alerts.h"
+#include "platform/SupportFolder.h"
+#include "platform/TextRules.h"
+#include "web/HttpServer.h"
+#include "web/PrintApi.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+// Off unless asked for (QT_LOGGING_RULES="skelvane.windows.info=true"): lets a test see the
+// settings window come up in a running instance.
+namespace {
+Q_LOGGING_CATEGORY(lcWindows, "skelvane.windows", QtWarningMsg)
+
+QString usableSupportFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return SupportFolder::defaultPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+} // namespace
+
+Application::Application(const QString& supportFolder, Alerts& alerts, Notifier& notifier,
+                         ShellRunner& shell, QObject* parent)
+    : QObject(parent), m_alerts(alerts), m_settings(usableSupportFolder(supportFolder), alerts),
+      m_catalog(shell), m_gathering(m_settings), m_labelPrinter(m_settings, shell, alerts),
+      m_afterPrint(m_settings, alerts, m_clock), m_chooser(m_catalog, m_settings, alerts),
+      m_queue(m_settings, m_gathering, m_chooser, m_labelPrinter, m_afterPrint, notifier, m_clock),
+      m_watcher(m_settings, m_queue), m_downloader(m_network, m_downloadFolder),
+      m_remoteJobs(m_catalog, m_queue, m_downloader, alerts) {
+    // The printer of the settings is gone: stop watching and let the user choose another.
+    connect(&m_chooser, &PrinterChooser::printerMissing, this, [this] {
+        m_watcher.stop();
+        showSettings();
+    });
+    connect(&m_watcher, &FolderWatcher::folderVanished, this, &Application::onFolderVanished);
+    connect(&m_settings, &SettingsStore::changed, this, &Application::onSettingChanged);
+}
+
+Application::~Application() = default;
+
+void Application::start() {
+    m_catalog.reload();
+    if (m_settings.load() == SettingsStore::LoadResult::FirstRun)
+        showSettings();
+    if (PaperSizeRef size =
+            m_catalog.sizeByKeyword(m_settings.selectedPrinter(), m_settings.selectedSize()))
+        m_queue.batch().selection().setSize(size);
+    // App Nap and the Dock have no counterpart here: timers are not throttled, and the window
+    // list shows the settings window whenever it is open.
+    m_watcher.startAtLaunch();
+    if (m_settings.webService())
+        startWebService();
+    if (m_settings.displayStyle() > 0)
+        Q_EMIT statusItemWanted(true);
+}
+
+void Application::handle(const QList<LaunchRequest>& requests) {
+    for (const LaunchRequest& request : requests) {
+        switch (request.kind) {
+        case LaunchRequest::Kind::OpenLink:
+            openLink(request.text);
+            break;
+        case LaunchRequest::Kind::OpenDocument:
+            openDocument(FileItem(request.text));
+            break;
+        case LaunchRequest::Kind::Reopen:
+            reopen();
+            break;
+        case LaunchRequest::Kind::TestUnhandledError:
+            throw Errors::NilObjectError("test request: an absent object was used");
+        }
+    }
+}
+
+void Application::openDocument(const FileItem& item) {
+    if (!item.isNull() && item.exists())
+        m_queue.enqueue({item, PrintOrigin::Dropped, std::nullopt, {}});
+}
+
+void Application::dropFiles(const QList<FileItem>& items) {
+    for (const FileItem& item : items) {
+        if (!item.isNull() && item.exists() && item.isReadable())
+            m_queue.enqueue({item, PrintOrigin::Dropped, std::nullopt, {}});
+    }
+}
+
+void Application::openLink(const QString& link) {
+    if (!m_settings.urlScheme()) {
+        m_alerts.show(QStringLiteral("URL Scheme Not Enabled\n\nPlease enable the URL Scheme in "
+                                     "the Skelvane Connection settings"));
+        return;
+    }
+    m_remoteJobs.add(LinkParser::parse(link));
+}
+
+void Application::reopen() {
+    showSettings();
+}
+
+void Application::showSettings() {
+    qCInfo(lcWindows, "settings window shown");
+    Q_EMIT settingsWindowRequested();
+}
+
+void Application::startWebService() {
+    if (!m_server) {
+        m_server = new HttpServer(
+            std::make_unique<PrintApi>(m_settings, m_catalog, m_queue, m_downloader), this);
+        connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
+            m_alerts.show(QStringLiteral("Server Error: ") + QString::number(socketError));
+        });
+    }
+    const qint64 port = m_settings.webServicePort();
+    if (port < 0 || port > 65535) {
+        m_alerts.show(QStringLiteral("Server Error: ") +
+                      QString::number(int(QAbstractSocket::SocketAddressNotAvailableError)));
+        return;
+    }
+    m_server->setPort(quint16(port));
+    m_server->listen();
+}
+
+void Application::stopWebService() {
+    if (m_server)
+        m_server->close();
+}
+
+void Application::restartWebService() {
+    stopWebService();
+    startWebService();
+}
+
+void Application::onSettingChanged(const QString& key) {
+    const auto is = [&key](QStringView name) { return TextRules::equalsNoCase(key, name); };
+    if (is(u"WebService") || is(u"WebService_Port")) {
+        if (m_settings.webService())
+            restartWebService();
+        else
+            stopWebService();
+    } else if (is(u"DisplayStyle")) {
+        Q_EMIT statusItemWanted(m_settings.displayStyle() > 0);
+    } else if (is(u"watchFolder") || is(u"watchLocation")) {
+        if (m_settings.watchFolder())
+            m_watcher.restart();
+        else
+            m_watcher.stop();
+    }
+}
+
+void Application::onFolderVanished(const QString& location) {
+    m_alerts.show(QStringLiteral("Folder Watching Disabled\n\nWatched folder: \"") + location +
+                  QStringLiteral("\" no longer exists."));
+    m_settings.setValue(QStringLiteral("watchFolder"), false);
+    m_settings.setValue(QStringLiteral("watchLocation"), QString());
+    m_settings.save();
+}

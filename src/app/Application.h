@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/LaunchRequest.h"
+#include "intake/AfterPrint.h"
+#include "intake/DispatchQueue.h"
+#include "intake/DownloadFolder.h"
+#include "intake/Downloader.h"
+#include "intake/FileGathering.h"
+#include "intake/FolderWatcher.h"
+#include "intake/RemoteJobQueue.h"
+#include "platform/FileItem.h"
+#include "platform/SystemClock.h"
+#include "printers/PrinterCatalog.h"
+#include "printers/PrinterChooser.h"
+#include "printing/LabelPrinter.h"
+#include "settings/SettingsStore.h"
+#include "web/HttpServer.h"
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+
+class Alerts;
+class Notifier;
+class ShellRunner;
+
+// The composition root: builds every service of the program, wires them with signals and starts
+// them. It is the only place that knows them all; the widgets are connected to it by main().
+class Application final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Application)
+public:
+    // `supportFolder` empty: the user's data folder + "/Quillmere".
+    Application(const QString& supportFolder, Alerts& alerts, Notifier& notifier,
+                ShellRunner& shell, QObject* parent = nullptr);
+    ~Application() override;
+
+    // Start-up: printer catalog, settings, watched folder, web service, status item.
+    void start();
+
+    // Carries out what launches of the program asked for, in order.
+    void handle(const QList<LaunchRequest>& requests);
+    // A document the desktop asked us to open: dispatched as dropped when it exists.
+    void openDocument(const FileItem& item);
+    // Files dropped on the settings window, in the drag's order; each one is its own dispatch.
+    void dropFiles(const QList<FileItem>& items);
+    // A skvln:// link, when the link scheme is switched on.
+    void openLink(const QString& link);
+    // The reopen request of a bare launch: the settings window comes up.
+    void reopen();
+    void showSettings();
+
+    // The web service on the "WebService_Port" setting. The server is made on the first start
+    // and kept; a stop only ends listening; a restart picks up a changed port.
+    void startWebService();
+    void stopWebService();
+    void restartWebService();
+    HttpServer* webServer() const { return m_server; }
+
+    SettingsStore& settings() { return m_settings; }
+    PrinterCatalog& catalog() { return m_catalog; }
+    PrinterChooser& printerChooser() { return m_chooser; }
+    DispatchQueue& dispatchQueue() { return m_queue; }
+    FolderWatcher& folderWatcher() { return m_watcher; }
+    RemoteJobQueue& remoteJobs() { return m_remoteJobs; }
+    Alerts& alerts() { return m_alerts; }
+
+Q_SIGNALS:
+    void settingsWindowRequested();
+    // Display styles 1 and 2 want the status item; 0 none.
+    void statusItemWanted(bool wanted);
+
+private:
+    void onSettingChanged(const QString& key);
+    void onFolderVanished(const QString& location);
+
+    Alerts& m_alerts;
+    SystemClock m_clock;
+    SettingsStore m_settings;
+    PrinterCatalog m_catalog;
+    FileGathering m_gathering;
+    LabelPrinter m_labelPrinter;
+    AfterPrint m_afterPrint;
+    PrinterChooser m_chooser;
+    DispatchQueue m_queue;
+    FolderWatcher m_watcher;
+    QNetworkAccessManager m_network;
+    DownloadFolder m_downloadFolder;
+    Downloader m_downloader;
+    RemoteJobQueue m_remoteJobs;
+    QPointer<HttpServer> m_server;
+};

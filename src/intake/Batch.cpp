@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/Batch.h"
+
+#include "platform/Notifier.h"
+#include "settings/SettingsStore.h"
+
+#include <QFileInfo>
+
+Batch::Batch(const SettingsStore& settings, Notifier& notifier, QObject* parent)
+    : QObject(parent), m_settings(settings), m_notifier(notifier) {
+    m_endTimer.setSingleShot(true);
+    m_endTimer.setInterval(1000);
+    connect(&m_endTimer, &QTimer::timeout, this, &Batch::endDue);
+}
+
+void Batch::countPrinted(const QString& path) {
+    m_lastPrinted = path;
+    ++m_printedCount;
+    m_selection.setHasPrinted(true);
+}
+
+void Batch::startEndTimer(bool restart) {
+    if (m_endTimer.isActive() && !restart)
+        return;
+    m_endTimer.start();
+}
+
+void Batch::holdEndTimer() {
+    m_wasActive = m_endTimer.isActive();
+    m_held = true;
+    m_endTimer.stop();
+}
+
+void Batch::releaseEndTimer() {
+    if (m_held && m_wasActive)
+        m_endTimer.start();
+    m_held = false;
+}
+
+QString Batch::notificationBody() const {
+    if (m_printedCount <= 0)
+        return QString();
+    const PrinterRef printer = m_selection.printer();
+    const QString printerName = printer ? printer->description() : QStringLiteral("the printer");
+    if (m_printedCount > 1)
+        return QString::number(m_printedCount) + QStringLiteral(" files were sent to ") +
+               printerName;
+    const QString prefix = m_sender.isEmpty() ? QString() : m_sender + QStringLiteral(" sent ");
+    const QString fileName =
+        m_lastPrinted.isEmpty() ? QString() : QFileInfo(m_lastPrinted).fileName();
+    QString what;
+    if (!m_notifyTitle.isEmpty())
+        what = m_notifyTitle;
+    else if (!fileName.isEmpty())
+        what = fileName;
+    if (prefix.isEmpty())
+        return (what.isEmpty() ? QStringLiteral("A file") : what) +
+               QStringLiteral(" was sent to ") + printerName;
+    return prefix + (what.isEmpty() ? QStringLiteral("a file") : what) + QStringLiteral(" to ") +
+           printerName;
+}
+
+void Batch::end() {
+    if (m_settings.showNotifications() && m_printedCount >= 1 && !m_lastPrinted.isEmpty())
+        m_notifier.post(QString::fromLatin1(NotificationTitle), notificationBody());
+    m_printedCount = 0;
+    m_selection.close();
+    m_notifyTitle.clear();
+    m_sender.clear();
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/Download.h"
+
+#include "intake/DownloadFolder.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+Download::Download(QNetworkAccessManager& network, DownloadFolder& folder, const QString& address,
+                   const QString& extension, const Rules& rules, QObject* parent)
+    : QObject(parent), m_network(network), m_folder(folder), m_address(address),
+      m_extension(extension), m_rules(rules) {}
+
+Download::~Download() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    if (m_file) {
+        m_file->remove();
+        delete m_file;
+    }
+}
+
+void Download::start() {
+    // Only web addresses are fetched: a link must not make the program read local files or
+    // speak other protocols on the user's behalf.
+    const QUrl url(m_address, m_rules.strict ? QUrl::StrictMode : QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    const bool usable = url.isValid() &&
+                        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                        (!m_rules.strict || !url.host().isEmpty());
+    if (!usable && m_rules.strict) {
+        fail(QStringLiteral("Only http and https addresses can be fetched: %1").arg(m_address));
+        return;
+    }
+    m_item = m_folder.createFile(m_extension);
+    if (m_item.isNull()) {
+        fail(QStringLiteral("Could not create a file in %1").arg(m_folder.path()));
+        return;
+    }
+    if (!usable) {
+        complete(QStringLiteral("Only http and https addresses can be fetched"));
+        return;
+    }
+    m_file = new QFile(m_item.nativePath());
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fail(QStringLiteral("Could not write %1: %2")
+                 .arg(m_item.nativePath(), m_file->errorString()));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_rules.timeoutMs);
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &Download::onFinished);
+}
+
+void Download::onReadyRead() {
+    if (m_done || !m_file || !m_reply)
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    m_received += chunk.size();
+    if (m_received > MaxBytes) {
+        fail(QStringLiteral("The file is larger than %1 MiB").arg(MaxBytes / (1024 * 1024)));
+        return;
+    }
+    if (m_file->write(chunk) != chunk.size())
+        fail(QStringLiteral("Could not write %1: %2")
+                 .arg(m_file->fileName(), m_file->errorString()));
+}
+
+void Download::onFinished() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_done)
+        return;
+    if (reply->isOpen()) {
+        m_reply = reply;
+        onReadyRead();
+        m_reply = nullptr;
+        if (m_done)
+            return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_rules.strict && status >= 400) {
+        // An error page is not a label: the download failed.
+        fail(QStringLiteral("The server answered %1 %2")
+                 .arg(status)
+                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        return;
+    }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // Only the transfer time-out cancels a reply that is still ours.
+        fail(QStringLiteral("The server did not answer within %1 seconds")
+                 .arg(m_rules.timeoutMs / 1000));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(reply->errorString());
+        return;
+    }
+    const bool written = m_file->flush();
+    m_file->close();
+    if (!written) {
+        fail(QStringLiteral("Could not write %1: %2")
+                 .arg(m_file->fileName(), m_file->errorString()));
+        return;
+    }
+    delete m_file;
+    m_file = nullptr;
+    complete(QString());
+}
+
+void Download::fail(const QString& message) {
+    if (m_done)
+        return;
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_file) {
+        // Strict: a failed transfer leaves nothing behind. Otherwise what arrived stays, except
+        // an oversized file, which is never kept.
+        if (m_rules.strict || m_received > MaxBytes)
+            m_file->remove();
+        else
+            m_file->close();
+        delete m_file;
+        m_file = nullptr;
+    }
+    complete(message);
+}
+
+void Download::complete(const QString& error) {
+    if (m_done)
+        return;
+    m_done = true;
+    Q_EMIT finished(m_rules.strict && !error.isEmpty() ? FileItem() : m_item, error);
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class DispatchQueue;
+class SettingsStore;
+
+// Folder watching: a repeating timer whose every tick dispatches the folder of the
+// "watchLocation" setting, with the period of "watchCheckFrequency". A tick while the previous
+// dispatch of the folder still runs or waits does nothing, so no file is printed twice.
+class FolderWatcher final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FolderWatcher)
+public:
+    FolderWatcher(const SettingsStore& settings, DispatchQueue& queue, QObject* parent = nullptr);
+
+    void start();
+    void stop();
+    // Stops, and starts again when a folder is set.
+    void restart();
+    bool isActive() const { return m_timer.isActive(); }
+    int periodMs() const { return m_timer.interval(); }
+
+    // Start-up: with watching on, starts watching and dispatches the folder once, so files
+    // already waiting are printed. A folder that is gone is announced instead.
+    void startAtLaunch();
+
+    // One tick: dispatches the watched folder unless its previous dispatch is pending.
+    void tick();
+
+Q_SIGNALS:
+    // Watching is on but its folder no longer exists.
+    void folderVanished(const QString& location);
+
+private:
+    void onSettingChanged(const QString& key);
+
+    const SettingsStore& m_settings;
+    DispatchQueue& m_queue;
+    QTimer m_timer;
+};

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/RemoteJob.h"
+
+#include "intake/DispatchQueue.h"
+#include "intake/DownloadFolder.h"
+#include "intake/Downloader.h"
+#include "intake/LinkParser.h"
+#include "platform/Alerts.h"
+#include "printers/PrinterCatalog.h"
+
+RemoteJob::RemoteJob(const JobParameters& parameters, PrinterCatalog& catalog, DispatchQueue& queue,
+                     Downloader& downloader, Alerts& alerts, QObject* parent)
+    : QObject(parent), m_parameters(parameters), m_catalog(catalog), m_queue(queue),
+      m_downloader(downloader), m_alerts(alerts) {}
+
+void RemoteJob::start() {
+    const auto url = m_parameters.constFind(QStringLiteral("url"));
+    if (url != m_parameters.cend()) {
+        m_address = *url;
+        m_notify = QStringLiteral("A File");
+    }
+    const auto file = m_parameters.constFind(QStringLiteral("file"));
+    if (file != m_parameters.cend())
+        m_file = FileItem(LinkParser::readShellPath(*file));
+    const auto title = m_parameters.constFind(QStringLiteral("notify"));
+    if (title != m_parameters.cend())
+        m_notify = *title;
+    const auto from = m_parameters.constFind(QStringLiteral("sender"));
+    if (from != m_parameters.cend())
+        m_sender = *from;
+    const auto printerName = m_parameters.constFind(QStringLiteral("printer"));
+    if (printerName != m_parameters.cend()) {
+        if (!m_catalog.contains(*printerName)) {
+            m_alerts.show(QStringLiteral("Printer Not Connected\r\rPlease connect the printer or "
+                                         "choose a different one and try again."));
+            finish();
+            return;
+        }
+        m_printer = *printerName;
+    }
+    if (url != m_parameters.cend())
+        fetch();
+    else
+        printNow();
+}
+
+void RemoteJob::fetch() {
+    m_address = LinkParser::repairAddress(m_address);
+    QString extension = DownloadFolder::addressExtension(m_address);
+    if (extension.isEmpty())
+        extension = QStringLiteral("zpl");
+    m_download =
+        m_downloader.create(m_address, extension, {DownloadTimeoutMs, /*strict=*/true}, this);
+    connect(m_download, &Download::finished, this, &RemoteJob::onDownloaded);
+    m_download->start();
+}
+
+void RemoteJob::onDownloaded(const FileItem& file, const QString& error) {
+    if (m_download)
+        m_download->deleteLater();
+    if (!error.isEmpty()) {
+        m_alerts.show(QStringLiteral("Error getting url: ") + error);
+        finish();
+        return;
+    }
+    m_file = file;
+    printNow();
+}
+
+void RemoteJob::printNow() {
+    if (m_file.isNull()) {
+        m_alerts.show(QStringLiteral("Failed to read file"));
+        finish();
+        return;
+    }
+    if (!m_file.exists()) {
+        m_alerts.show(QStringLiteral("File does not exist at path ") + m_file.nativePath());
+        finish();
+        return;
+    }
+    if (m_file.isFolder()) {
+        m_alerts.show(m_file.nativePath() + QStringLiteral(" is a folder."));
+        finish();
+        return;
+    }
+    Batch& batch = m_queue.batch();
+    batch.setNotifyTitle(m_notify);
+    batch.setSender(m_sender);
+    // A printer that went away while the file was downloading: the settings choose instead.
+    const PrinterRef chosen = m_printer.isEmpty() ? PrinterRef() : m_catalog.printer(m_printer);
+    std::optional<PrintTarget> target;
+    if (chosen)
+        target = PrintTarget{chosen, batch.selection().size()};
+    m_queue.enqueue({m_file, PrintOrigin::RemoteJob, target, {}});
+    finish();
+}
+
+void RemoteJob::finish() {
+    if (m_done)
+        return;
+    m_done = true;
+    Q_EMIT finished();
+}

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/ShellRunner.h"
+
+class Alerts;
+
+// Runs one command line with /bin/sh and waits for it: every word quoted for the shell, standard
+// error merged into the output, standard input from /dev/null. Exit status 0 succeeds. Any other
+// status shows the alert "Error: <status>\r\r<output>". A command that outlives the time limit is
+// killed and reported the same way, so a wedged tool cannot freeze the application.
+class ProcessShellRunner final : public ShellRunner {
+public:
+    explicit ProcessShellRunner(Alerts& alerts, int timeoutMs = 120'000);
+
+    ShellResult run(const QStringList& words) override;
+
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+private:
+    Alerts& m_alerts;
+    int m_timeoutMs;
+};

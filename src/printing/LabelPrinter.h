@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "printers/PrintTarget.h"
+
+#include <QString>
+
+class Alerts;
+class SettingsStore;
+class ShellRunner;
+
+// Hands one file to CUPS in its printer language. The printer languages go byte for byte; ZPL is
+// first translated to the printer's resolution and forced to the label size when the settings
+// ask for it (the changed text goes through spool.zpl in the support folder); a PDF is fitted to
+// the label size. Returns whether the file was handed to CUPS, so that a file that was not is
+// neither counted as printed nor moved or deleted.
+class LabelPrinter {
+public:
+    LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts);
+
+    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
+    bool print(const QString& path, const QString& language, const PrintTarget& target);
+
+private:
+    bool printZpl(const QString& path, const PrintTarget& target);
+    bool printPdf(const QString& path, const PrintTarget& target);
+    bool submitRaw(const PrintTarget& target, const QString& path);
+    // Replaces spool.zpl with `text` in one step; empty when it could not be written (the user
+    // has been told).
+    QString writeSpool(const QByteArray& text);
+
+    const SettingsStore& m_settings;
+    ShellRunner& m_shell;
+    Alerts& m_alerts;
+};

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsFile.h"
+
+#include <cmath>
+
+namespace SettingsFile {
+
+SettingsMap defaults() {
+    SettingsMap p;
+    p.set(QStringLiteral("askPrinter"), false);
+    p.set(QStringLiteral("SelectedPrinter"), QString());
+    p.set(QStringLiteral("SelectedSize"), QString());
+    p.set(QStringLiteral("watchFolder"), false);
+    p.set(QStringLiteral("watchLocation"), QString());
+    p.set(QStringLiteral("watchDelMove"), 0);
+    p.set(QStringLiteral("watchMoveLocation"), QString());
+    p.set(QStringLiteral("showNotifications"), true);
+    p.set(QStringLiteral("movDelDropped"), false);
+    p.set(QStringLiteral("TranslateDPI"), false);
+    p.set(QStringLiteral("IgnorePDFs"), true);
+    p.set(QStringLiteral("watchCheckFrequency"), 3);
+    p.set(QStringLiteral("URLScheme"), true);
+    p.set(QStringLiteral("Applescript"), true);
+    p.set(QStringLiteral("WebService"), false);
+    p.set(QStringLiteral("WebService_Port"), 6632);
+    p.set(QStringLiteral("WebService_Token"), QString());
+    p.set(QStringLiteral("DisplayStyle"), 0);
+    p.set(QStringLiteral("skipincompatible"), true);
+    p.set(QStringLiteral("FromDPI"), 0);
+    p.set(QStringLiteral("ToDPI"), 0);
+    return p;
+}
+
+void readInto(SettingsMap& prefs, const QByteArray& content) {
+    const QString text = QString::fromUtf8(content);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(QLatin1Char('\r'), start);
+        const QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            prefs.set(line.toString(), QString());
+        else
+            prefs.set(line.left(colon).toString(), line.mid(colon + 1).toString());
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+}
+
+namespace {
+// The number format "#########": decimal digits, rounded to a whole number, no grouping.
+QString wholeNumber(const QVariant& value) {
+    double number = 0;
+    if (value.typeId() == QMetaType::QString)
+        number = value.toString().trimmed().toDouble();
+    else
+        number = value.toDouble();
+    // A number beyond a double's range ("1e400") has no digits to write: its text stays, so that
+    // it reads back as the same number rather than as "inf", which reads as 0.
+    if (!std::isfinite(number))
+        return SettingValue::toText(value);
+    return QString::number(std::round(number), 'f', 0);
+}
+} // namespace
+
+QByteArray serialize(const SettingsMap& prefs) {
+    QString out;
+    for (const auto& [key, value] : prefs.entries()) {
+        if (key.trimmed().isEmpty())
+            continue;
+        const QString text = SettingValue::toText(value);
+        if (text.trimmed().isEmpty())
+            continue;
+        out += key;
+        out += QLatin1Char(':');
+        out += SettingValue::readsAsNumber(value) ? wholeNumber(value) : text;
+        out += QLatin1Char('\r');
+    }
+    return out.toUtf8();
+}
+
+} // namespace SettingsFile

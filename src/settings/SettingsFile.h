@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "settings/SettingsMap.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The settings file "skelPrfs.prf": one "key:value" entry per line, every line ended by CR.
+namespace SettingsFile {
+
+inline constexpr char FileName[] = "skelPrfs.prf";
+
+// The 22 defaults, in the order they are entered.
+SettingsMap defaults();
+
+// Stores every line of `content` into `prefs`: the key before the first colon, the value after it
+// (a line without a colon is a key with an empty value). Later lines replace earlier ones.
+void readInto(SettingsMap& prefs, const QByteArray& content);
+
+// The file's content: entries with an empty key or value are left out; numbers are written as
+// whole numbers.
+QByteArray serialize(const SettingsMap& prefs);
+
+} // namespace SettingsFile

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsStore.h"
+
+#include "platform/Alerts.h"
+#include "settings/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+SettingsStore::SettingsStore(QString supportFolder, Alerts& alerts, QObject* parent)
+    : QObject(parent), m_folder(std::move(supportFolder)), m_alerts(alerts),
+      m_values(SettingsFile::defaults()) {}
+
+QString SettingsStore::filePath() const {
+    return QDir(m_folder).filePath(QString::fromLatin1(SettingsFile::FileName));
+}
+
+SettingsStore::LoadResult SettingsStore::load() {
+    m_values = SettingsFile::defaults();
+    QFile file(filePath());
+    if (m_folder.isEmpty() || !file.exists()) {
+        save();
+        Q_EMIT loaded();
+        return LoadResult::FirstRun;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_alerts.show(QStringLiteral("Could not read the settings file %1: %2")
+                          .arg(file.fileName(), file.errorString()));
+        Q_EMIT loaded();
+        return LoadResult::Unreadable;
+    }
+    SettingsFile::readInto(m_values, file.readAll());
+    Q_EMIT loaded();
+    return LoadResult::Loaded;
+}
+
+bool SettingsStore::save() {
+    if (m_folder.isEmpty())
+        return false;
+    QSaveFile file(filePath());
+    const QByteArray content = SettingsFile::serialize(m_values);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        m_alerts.show(QStringLiteral("Could not save the settings file %1: %2")
+                          .arg(file.fileName(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void SettingsStore::setValue(const QString& key, const QVariant& value) {
+    m_values.set(key, value);
+    Q_EMIT changed(key);
+}
+
+void SettingsStore::remove(const QString& key) {
+    m_values.remove(key);
+    Q_EMIT changed(key);
+}
+
+bool SettingsStore::askPrinter() const {
+    return m_values.boolean(QStringLiteral("askPrinter"));
+}
+
+QString SettingsStore::selectedPrinter() const {
+    return m_values.text(QStringLiteral("SelectedPrinter"));
+}
+
+QString SettingsStore::selectedSize() const {
+    return m_values.text(QStringLiteral("SelectedSize"));
+}
+
+bool SettingsStore::hasSelectedSize() const {
+    return m_values.contains(QStringLiteral("SelectedSize"));
+}
+
+bool SettingsStore::translateDpi() const {
+    return m_values.boolean(QStringLiteral("TranslateDPI"));
+}
+
+qint64 SettingsStore::fromDpi() const {
+    return m_values.integer(QStringLiteral("FromDPI"));
+}
+
+qint64 SettingsStore::toDpi() const {
+    return m_values.integer(QStringLiteral("ToDPI"));
+}
+
+bool SettingsStore::forceSize() const {
+    return m_values.boolean(QStringLiteral("forceSize"));
+}
+
+bool SettingsStore::pdfsAllowed() const {
+    return m_values.contains(QStringLiteral("IgnorePDFs")) &&
+           !m_values.boolean(QStringLiteral("IgnorePDFs"));
+}
+
+bool SettingsStore::skipIncompatible() const {
+    return !m_values.contains(QStringLiteral("skipincompatible")) ||
+           m_values.boolean(QStringLiteral("skipincompatible"));
+}
+
+bool SettingsStore::moveOrDeleteDropped() const {
+    return m_values.boolean(QStringLiteral("movDelDropped"));
+}
+
+bool SettingsStore::watchFolder() const {
+    return m_values.boolean(QStringLiteral("watchFolder"));
+}
+
+QString SettingsStore::watchLocation() const {
+    return m_values.text(QStringLiteral("watchLocation"));
+}
+
+int SettingsStore::watchPeriodMs() const {
+    const qint64 seconds = std::clamp<qint64>(
+        m_values.integer(QStringLiteral("watchCheckFrequency")), 1, 24 * 60 * 60);
+    return int(seconds * 1000);
+}
+
+bool SettingsStore::deleteAfterPrint() const {
+    return m_values.integer(QStringLiteral("watchDelMove")) == 0;
+}
+
+QString SettingsStore::watchMoveLocation() const {
+    return m_values.text(QStringLiteral("watchMoveLocation"));
+}
+
+bool SettingsStore::urlScheme() const {
+    return m_values.boolean(QStringLiteral("URLScheme"));
+}
+
+bool SettingsStore::webService() const {
+    return m_values.boolean(QStringLiteral("WebService"));
+}
+
+qint64 SettingsStore::webServicePort() const {
+    return m_values.integer(QStringLiteral("WebService_Port"));
+}
+
+QString SettingsStore::webServiceToken() const {
+    return m_values.text(QStringLiteral("WebService_Token"));
+}
+
+qint64 SettingsStore::displayStyle() const {
+    return m_values.integer(QStringLiteral("DisplayStyle"));
+}
+
+bool SettingsStore::showNotifications() const {
+    return m_values.boolean(QStringLiteral("showNotifications"));
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "settings/SettingsMap.h"
+
+#include <QObject>
+#include <QString>
+
+class Alerts;
+
+// The settings of the run: loaded from "skelPrfs.prf" in the support folder, saved atomically,
+// and announced key by key, so services follow a change without being told by whoever made it.
+// Every key of the file is kept, unknown ones included, in its order and first spelling.
+class SettingsStore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsStore)
+public:
+    enum class LoadResult {
+        Loaded,     // the file was read
+        FirstRun,   // there was no file: the defaults were saved as the new one
+        Unreadable, // the file exists but could not be read (the user has been told)
+    };
+
+    SettingsStore(QString supportFolder, Alerts& alerts, QObject* parent = nullptr);
+
+    QString supportFolder() const { return m_folder; }
+    QString filePath() const;
+
+    // Defaults, then the settings file over them.
+    LoadResult load();
+    // Rewrites the settings file; the new file replaces the old one in a single rename, so a
+    // failed save leaves the previous settings intact. False (after telling the user) on failure.
+    bool save();
+
+    const SettingsMap& values() const { return m_values; }
+    QVariant value(const QString& key) const { return m_values.value(key); }
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    // Sets a value and announces it; nothing is written until save().
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Printing
+    bool askPrinter() const;
+    QString selectedPrinter() const;
+    QString selectedSize() const;
+    bool hasSelectedSize() const;
+    bool translateDpi() const;
+    qint64 fromDpi() const;
+    qint64 toDpi() const;
+    bool forceSize() const;
+    // PDFs are printed only when "IgnorePDFs" is present and off.
+    bool pdfsAllowed() const;
+    // Folders are searched by extension unless "skipincompatible" is present and off.
+    bool skipIncompatible() const;
+    bool moveOrDeleteDropped() const;
+
+    // Watching
+    bool watchFolder() const;
+    QString watchLocation() const;
+    // "watchCheckFrequency" in milliseconds: fractions cut to whole seconds, at least one second
+    // and at most a day.
+    int watchPeriodMs() const;
+    // "watchDelMove": 0 deletes printed files, anything else moves them to watchMoveLocation().
+    bool deleteAfterPrint() const;
+    QString watchMoveLocation() const;
+
+    // Web service and links
+    bool urlScheme() const;
+    bool webService() const;
+    qint64 webServicePort() const;
+    QString webServiceToken() const;
+
+    // Display
+    qint64 displayStyle() const;
+    bool showNotifications() const;
+
+Q_SIGNALS:
+    // A key's value was set (also when it was set to the value it had).
+    void changed(const QString& key);
+    // The file was loaded afresh.
+    void loaded();
+
+private:
+    QString m_folder;
+    Alerts& m_alerts;
+    SettingsMap m_values;
+};

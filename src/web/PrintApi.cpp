@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/PrintApi.h"
+
+#include "intake/DispatchQueue.h"
+#include "intake/DownloadFolder.h"
+#include "intake/Downloader.h"
+#include "platform/TextRules.h"
+#include "printers/PrinterCatalog.h"
+#include "settings/SettingsStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
+#include <QVariant>
+
+namespace {
+const QString StatusKey = QStringLiteral("Status");
+
+QByteArray toJson(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray error(const QString& description) {
+    return toJson(
+        {{StatusKey, QStringLiteral("Error")}, {QStringLiteral("ErrorDescription"), description}});
+}
+
+QByteArray success() {
+    return toJson({{StatusKey, QStringLiteral("Success")}});
+}
+
+QJsonObject printerEntry(const PrinterInfo& printer) {
+    return {{QStringLiteral("PrinterName"), printer.queueName()},
+            {QStringLiteral("DisplayName"), printer.description()}};
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray& body) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Member values are read as text whatever their JSON type.
+QString memberText(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : value.toVariant().toString();
+}
+
+const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
+} // namespace
+
+PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
+                   Downloader& downloader, QObject* parent)
+    : QObject(parent), m_settings(settings), m_catalog(catalog), m_queue(queue),
+      m_downloader(downloader) {}
+
+bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
+    // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
+    // byte of them keeps the time independent of the first difference.
+    const auto digest = [](QStringView text) {
+        return QCryptographicHash::hash(TextRules::foldCase(text).toUtf8(),
+                                        QCryptographicHash::Sha256);
+    };
+    const QByteArray a = digest(given);
+    const QByteArray b = digest(configured);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0 && !configured.isEmpty();
+}
+
+PrintApi::~PrintApi() = default;
+
+void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
+    const auto is = [&request](QStringView type, QStringView path) {
+        return TextRules::equalsNoCase(request.type, type) &&
+               TextRules::equalsNoCase(request.path, path);
+    };
+    if (is(u"GET", u"ListPrinters"))
+        respond(listPrinters());
+    else if (is(u"GET", u"SelectedPrinter"))
+        respond(selectedPrinter());
+    else if (is(u"POST", u"PaperSizes"))
+        respond(paperSizes(request.body));
+    else if (is(u"POST", u"PrinterConnected"))
+        respond(error(QStringLiteral("Function Not Found")));
+    else if (is(u"POST", u"Print"))
+        print(request.parameters, request.body, std::move(respond));
+    else
+        respond(QByteArray());
+}
+
+QByteArray PrintApi::listPrinters() const {
+    // Records never change once made, so the same records give the same reply: web pages poll
+    // this, and the table is only rebuilt when printers are listed again.
+    const QList<PrinterRef>& printers = m_catalog.table().printers();
+    if (m_listedPrinters && *m_listedPrinters == printers)
+        return m_listReply;
+    QJsonArray entries;
+    for (const PrinterRef& printer : printers) {
+        if (printer->hasLabelDriver())
+            entries.append(printerEntry(*printer));
+    }
+    m_listedPrinters = printers;
+    m_listReply = QJsonDocument(entries).toJson(QJsonDocument::Compact);
+    return m_listReply;
+}
+
+QByteArray PrintApi::selectedPrinter() const {
+    const QString wanted = m_settings.selectedPrinter();
+    for (const PrinterRef& printer : m_catalog.table().printers()) {
+        if (printer->hasLabelDriver() && TextRules::equalsNoCase(printer->description(), wanted)) {
+            QJsonObject entry = printerEntry(*printer);
+            entry.insert(StatusKey, QStringLiteral("Success"));
+            return toJson(entry);
+        }
+    }
+    return toJson({{QStringLiteral("PrinterName"), QStringLiteral("Not Set")},
+                   {QStringLiteral("DisplayName"), QStringLiteral("Not Set")},
+                   {StatusKey, QStringLiteral("Success")}});
+}
+
+QByteArray PrintApi::paperSizes(const QByteArray& body) const {
+    const auto object = parseObject(body);
+    if (!object)
+        return error(NotAnObject);
+    const QString printerKey = QStringLiteral("Printer");
+    if (!object->contains(printerKey))
+        return error(QStringLiteral("No Printer Specified"));
+    const QString printer = memberText(*object, printerKey);
+    if (!m_catalog.contains(printer))
+        return error(QStringLiteral("Printer Not Found"));
+    const auto sizes = m_catalog.paperSizes(printer);
+    if (!sizes)
+        return error(QStringLiteral("No Sizes Found"));
+    QJsonArray entries;
+    for (const PaperSizeRef& size : *sizes) {
+        entries.append(QJsonObject{{QStringLiteral("DisplayName"), size->name()},
+                                   {QStringLiteral("InternalName"), size->keyword()}});
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
+                     HttpRespond respond) {
+    const QString token = parameters.value(u"Auth-Token");
+    if (token.isEmpty()) {
+        respond(error(QStringLiteral("No Auth Token")));
+        return;
+    }
+    if (!tokenMatches(token, m_settings.webServiceToken())) {
+        respond(error(QStringLiteral("Invalid Auth Token")));
+        return;
+    }
+    auto object = parseObject(body);
+    if (!object) {
+        respond(error(NotAnObject));
+        return;
+    }
+    m_waiting.push_back(PrintWork{std::move(*object), std::move(respond), {}, {}});
+    startNext();
+}
+
+void PrintApi::startNext() {
+    if (m_printing || m_waiting.empty())
+        return;
+    m_printing = true;
+    beginPrint();
+}
+
+void PrintApi::beginPrint() {
+    PrintWork& work = m_waiting.front();
+    const QJsonObject& body = work.body;
+    Batch& batch = m_queue.batch();
+
+    if (body.contains(QStringLiteral("Notify")))
+        batch.setNotifyTitle(memberText(body, QStringLiteral("Notify")));
+    if (body.contains(QStringLiteral("Sender")))
+        batch.setSender(memberText(body, QStringLiteral("Sender")));
+
+    // Without "Printer" the dispatch gets no printer and the printer choice decides.
+    if (body.contains(QStringLiteral("Printer"))) {
+        work.printerName = memberText(body, QStringLiteral("Printer"));
+        // The record is kept: the table may be rebuilt while the file downloads.
+        work.printer = m_catalog.printer(work.printerName);
+        if (!work.printer) {
+            endPrint(error(QStringLiteral("Printer Not Connected")));
+            return;
+        }
+    }
+
+    if (body.contains(QStringLiteral("PaperSize"))) {
+        const auto sizes = m_catalog.paperSizes(work.printerName);
+        if (!sizes) {
+            endPrint(error(QStringLiteral("No Sizes Found")));
+            return;
+        }
+        const QString wanted = memberText(body, QStringLiteral("PaperSize"));
+        bool found = false;
+        for (const PaperSizeRef& size : *sizes) {
+            if (TextRules::equalsNoCase(size->name(), wanted)) {
+                batch.selection().setSize(size);
+                found = true;
+            }
+        }
+        if (!found) {
+            endPrint(error(QStringLiteral("Size Not Found")));
+            return;
+        }
+    }
+
+    // Inline data wins over an address, so the address is not fetched at all then.
+    if (body.contains(QStringLiteral("Data"))) {
+        if (!body.contains(QStringLiteral("ContentType"))) {
+            endPrint(error(QStringLiteral("No ContentType For Data")));
+            return;
+        }
+        dispatchFile(
+            m_downloader.folder().saveData(memberText(body, QStringLiteral("Data")).toUtf8(),
+                                           memberText(body, QStringLiteral("ContentType"))));
+        return;
+    }
+    if (body.contains(QStringLiteral("URL"))) {
+        const QString address = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(memberText(body, QStringLiteral("URL")).toUtf8()));
+        QString extension =
+            DownloadFolder::fileNameExtension(DownloadFolder::addressExtension(address));
+        if (extension.isEmpty())
+            extension = QStringLiteral("zpl");
+        Download* download =
+            m_downloader.create(address, extension, {DownloadTimeoutMs, /*strict=*/false}, this);
+        connect(download, &Download::finished, this, [this, download](const FileItem& file) {
+            download->deleteLater();
+            // A download that failed leaves an empty file; answering "Success" for it would
+            // hide the failure, so the empty file goes and the client hears the file is missing.
+            if (!file.isNull() && file.exists() && !file.isFolder() &&
+                QFileInfo(file.nativePath()).size() == 0)
+                QFile::remove(file.nativePath());
+            dispatchFile(file);
+        });
+        download->start();
+        return;
+    }
+    dispatchFile(FileItem());
+}
+
+void PrintApi::dispatchFile(const FileItem& file) {
+    if (file.isNull()) {
+        endPrint(error(QStringLiteral("File does not exist")));
+        return;
+    }
+    if (!file.exists()) {
+        endPrint(error(QStringLiteral("File does not exist at path ") + file.nativePath()));
+        return;
+    }
+    if (file.isFolder()) {
+        endPrint(error(file.nativePath() + QStringLiteral(" is a folder.")));
+        return;
+    }
+    const PrintWork& work = m_waiting.front();
+    std::optional<PrintTarget> target;
+    if (work.printer)
+        target = PrintTarget{work.printer, m_queue.batch().selection().size()};
+    QPointer<PrintApi> self(this);
+    m_queue.enqueue({file, PrintOrigin::WebRequest, target, [self] {
+                         if (self)
+                             self->dispatchDone();
+                     }});
+}
+
+void PrintApi::dispatchDone() {
+    // Back to the size of the settings for the printer of this request.
+    const auto sizes = m_catalog.paperSizes(m_waiting.front().printerName);
+    if (m_settings.hasSelectedSize() && sizes) {
+        const QString wanted = m_settings.selectedSize();
+        for (const PaperSizeRef& size : *sizes) {
+            if (TextRules::equalsNoCase(size->keyword(), wanted))
+                m_queue.batch().selection().setSize(size);
+        }
+    }
+    endPrint(success());
+}
+
+void PrintApi::endPrint(const QByteArray& reply) {
+    const HttpRespond respond = std::move(m_waiting.front().respond);
+    m_waiting.pop_front();
+    m_printing = false;
+    respond(reply);
+    startNext();
+}

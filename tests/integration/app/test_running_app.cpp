@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program end to end: a running instance takes links, documents and reopen requests
+// from later launches, prints through the private CUPS server, and reports an unhandled error.
+#include "SkelvaneProcess.h"
+
+#include "support/EventLoop.h"
+#include "support/Rig.h"
+#include "support/TestFolders.h"
+#include "support/TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeSettings(const TestFolders& folders, const QString& selectedPrinter) {
+    folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
+                      "askPrinter:False\rSelectedPrinter:" + selectedPrinter.toUtf8() +
+                          "\rshowNotifications:False\rURLScheme:True\rDisplayStyle:0\r");
+}
+
+QString unique(const char* name) {
+    return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid());
+}
+
+const QByteArray Label = "^XA\r\n^FO50,50^A0N,40,40^FDSkelvane \xc3\xbc^FS\r\n^XZ\r\n";
+
+TEST(RunningApp, fileLinkPrintsOnTheSettingsPrinterAndDeletesTheFile) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppFileLink"), unique("File Link Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    const QString file = folders.writeFile(QStringLiteral("x y/label.zpl"), Label);
+
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    qint64 elapsed = 0;
+    EXPECT_EQ(app.launch({QStringLiteral("skvln://file=") + file}, &elapsed), 0);
+    EXPECT_LT(elapsed, 1000);
+
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), Label);
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(file); }, 5000));
+}
+
+TEST(RunningApp, urlLinkDownloadsWithItsQueryAndPrintsOnTheNamedPrinter) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue settingsPrinter(QStringLiteral("AppUrlOther"), unique("Url Other"));
+    Rig::LabelQueue desk(QStringLiteral("AppUrlDesk"), unique("Desk"));
+    ASSERT_TRUE(settingsPrinter.ok() && desk.ok());
+    writeSettings(folders, settingsPrinter.description());
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setResponse(200, Label);
+
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    const QString address = QString::fromLatin1(
+        QUrl::toPercentEncoding(server.url(QStringLiteral("/labels/label.zpl?a=1&b=2"))));
+    const QString link = QStringLiteral("skvln://url=") + address + QStringLiteral("&printer=") +
+                         desk.description() + QStringLiteral("&notify=Order 42&sender=Shop");
+    qint64 elapsed = 0;
+    EXPECT_EQ(app.launch({link}, &elapsed), 0);
+    EXPECT_LT(elapsed, 1000);
+
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), Label);
+    ASSERT_EQ(server.targets().size(), 1);
+    EXPECT_EQ(server.targets().first(), QByteArray("/labels/label.zpl?a=1&b=2"));
+    EXPECT_EQ(settingsPrinter.jobCount(), 0);
+    // The download is the dispatch's to delete once printed.
+    const QDir downloads(
+        QDir(app.temporaryFolder()).filePath(QStringLiteral("skelvane-%1").arg(getuid())));
+    EXPECT_TRUE(spinUntil([&] { return downloads.entryList(QDir::Files).isEmpty(); }, 5000))
+        << downloads.entryList(QDir::Files).join(u',').toStdString();
+}
+
+TEST(RunningApp, documentsOfEveryLaunchPrintInOrderAndStay) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppDocuments"), unique("Documents Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    const QByteArray first = "^XA^FDfirst^FS^XZ";
+    const QByteArray second = "N\nA50,50,0,3,1,1,N,\"second\"\nP1\n";
+    const QByteArray third = "^XA^FDthird^FS^XZ";
+    const QString firstFile = folders.writeFile(QStringLiteral("docs/first.zpl"), first);
+    const QString secondFile = folders.writeFile(QStringLiteral("docs/second label.epl"), second);
+    const QString thirdFile = folders.writeFile(QStringLiteral("docs/third.zpl"), third);
+
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start({firstFile}));
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(
+        app.launch({secondFile, QDir(folders.root()).filePath(QStringLiteral("docs/missing.zpl")),
+                    thirdFile}),
+        0);
+    ASSERT_TRUE(desk.waitForJobs(3)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), first);
+    EXPECT_EQ(desk.job(1), second);
+    EXPECT_EQ(desk.job(2), third);
+    // Opened documents are the user's own files: they stay where they are.
+    EXPECT_TRUE(QFile::exists(firstFile) && QFile::exists(secondFile) && QFile::exists(thirdFile));
+}
+
+TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    EXPECT_FALSE(app.errorOutput().contains("settings window shown"));
+    qint64 elapsed = 0;
+    EXPECT_EQ(app.launch({}, &elapsed), 0);
+    EXPECT_LT(elapsed, 1000);
+    EXPECT_TRUE(app.waitForErrorOutput("skelvane.windows: settings window shown"))
+        << app.errorOutput().constData();
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
+TEST(RunningApp, linkWithTheSchemeSwitchedOffIsRefused) {
+    TestFolders folders;
+    folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"), "URLScheme:False\r");
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.launch({QStringLiteral("skvln://file=/tmp/nothing.zpl")}), 0);
+    EXPECT_TRUE(app.waitForErrorOutput("skelvane: URL Scheme Not Enabled\n\nPlease enable the URL "
+                                       "Scheme in the Skelvane Connection settings\n"))
+        << app.errorOutput().constData();
+    EXPECT_FALSE(app.errorOutput().contains("Failed to read file"));
+}
+
+TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess first(folders);
+    ASSERT_TRUE(first.start());
+    first.kill();
+    ASSERT_TRUE(
+        QFile::exists(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"))));
+
+    // Same runtime folder: the new process must become the instance, not hand over to a corpse.
+    SkelvaneProcess second(folders);
+    second.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeFolder());
+    ASSERT_TRUE(second.start());
+    EXPECT_FALSE(second.waitForExit(1500));
+    EXPECT_EQ(second.launch({}), 0);
+    EXPECT_TRUE(second.waitForErrorOutput("settings window shown"));
+}
+
+// Records form posts and answers each with 200.
+class ReportCollector : public QObject {
+public:
+    ReportCollector() {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    const qsizetype end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const QByteArray head = buffer->left(end).toLower();
+                    const qsizetype at = head.indexOf("content-length:");
+                    const qsizetype length =
+                        at < 0 ? 0
+                               : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15)
+                                     .trimmed()
+                                     .toLongLong();
+                    if (buffer->size() < end + 4 + length)
+                        return;
+                    requests.append(*buffer);
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/bugreporter/report.php")
+            .arg(m_server.serverPort());
+    }
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer m_server;
+};
+
+QMap<QString, QString> formFields(const QByteArray& body) {
+    QMap<QString, QString> fields;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        fields.insert(QString::fromUtf8(pair.left(eq)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
+    }
+    return fields;
+}
+
+TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    ReportCollector collector;
+    ASSERT_TRUE(collector.listen());
+    SkelvaneProcess app(folders);
+    app.environment().insert(QStringLiteral("SKELVANE_CRASH_REPORT_URL"), collector.url());
+    ASSERT_TRUE(app.start());
+
+    app.launch({QStringLiteral("--test-unhandled-error")});
+    ASSERT_TRUE(app.waitForExit(40000));
+    EXPECT_NE(app.process().exitStatus() == QProcess::NormalExit ? app.process().exitCode() : -1,
+              0);
+    ASSERT_EQ(collector.requests.size(), 1);
+
+    const QByteArray request = collector.requests.first();
+    EXPECT_TRUE(request.startsWith("POST /bugreporter/report.php HTTP/1.1\r\n"))
+        << request.left(200).constData();
+    EXPECT_TRUE(request.toLower().contains("content-type: application/x-www-form-urlencoded\r\n"));
+    const QMap<QString, QString> fields = formFields(request.mid(request.indexOf("\r\n\r\n") + 4));
+    ASSERT_EQ(fields.keys(),
+              (QStringList{QStringLiteral("report"), QStringLiteral("reportPlain")}));
+    const QString plain = fields.value(QStringLiteral("reportPlain"));
+    const QStringList lines = plain.split(u'\n');
+    ASSERT_GE(lines.size(), 10) << plain.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("App: skelvane"));
+    EXPECT_EQ(lines[1], QStringLiteral("Version: 2025.10.16"));
+    EXPECT_EQ(lines[2], QString());
+    EXPECT_EQ(lines[3], QStringLiteral("NilObjectException"));
+    EXPECT_EQ(lines[4], QString());
+    EXPECT_EQ(lines[5], QStringLiteral("Errors::NilObjectError"));
+    EXPECT_EQ(lines[6], QString());
+    EXPECT_TRUE(plain.contains(QStringLiteral("Linux "))); // uname -a
+    EXPECT_TRUE(plain.endsWith(u'\n'));
+    QString html = plain;
+    html.replace(u'\n', QStringLiteral("<br>"));
+    EXPECT_EQ(fields.value(QStringLiteral("report")),
+              QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
+}
+
+} // namespace

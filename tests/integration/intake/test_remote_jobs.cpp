@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Jobs from links: downloads from a real HTTP server on loopback, local files, the failures the
+// user is told about, and a job's hand-over to the dispatch on the private CUPS server.
+#include "intake/DownloadFolder.h"
+#include "intake/LinkParser.h"
+#include "intake/RemoteJob.h"
+#include "platform/ShellQuote.h"
+#include "support/EventLoop.h"
+#include "support/Rig.h"
+#include "support/TestApp.h"
+#include "support/TestFolders.h"
+#include "support/TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+// Each test process gets a download folder of its own, so that tests running side by side never
+// see each other's files. Every test has an application of its own, whose printer catalog stays
+// empty until the test loads it.
+class RemoteJobs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const QString temp = QDir(QDir::tempPath())
+                                        .filePath(QStringLiteral("skelvane-job-tests-%1")
+                                                      .arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(temp);
+        qputenv("TMPDIR", temp.toUtf8());
+    }
+    void TearDown() override {
+        QDir dir(DownloadFolder().path());
+        for (const QString& name : dir.entryList(QDir::Files))
+            dir.remove(name);
+    }
+
+    static QStringList downloads() {
+        return QDir(DownloadFolder().path())
+            .entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files);
+    }
+    RemoteJobQueue& jobs() { return app.app().remoteJobs(); }
+    bool waitForNoJobs(int timeoutMs) {
+        return spinUntil([this] { return jobs().jobs().isEmpty(); }, timeoutMs);
+    }
+
+    TestFolders folders;
+    TestApp app{folders.supportFolder()};
+};
+
+struct FailureCase {
+    const char* name;
+    JobParameters parameters; // "{folder}" in a value stands for the test's folder
+    QString alert;            // the alert starts with this text
+};
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RemoteJobFailure : public RemoteJobs, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RemoteJobFailure, tellsTheUserAndLeavesNothingBehind) {
+    JobParameters parameters = GetParam().parameters;
+    for (QString& value : parameters)
+        value.replace(QStringLiteral("{folder}"), folders.root());
+    QString expected = GetParam().alert;
+    expected.replace(QStringLiteral("{folder}"), folders.root());
+
+    jobs().add(parameters);
+    ASSERT_TRUE(waitForNoJobs(15000));
+    const QStringList alerts = app.alerts().take();
+    ASSERT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
+    EXPECT_TRUE(alerts.first().startsWith(expected)) << alerts.first().toStdString();
+    EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u',').toStdString();
+    EXPECT_TRUE(app.batch().notifyTitle().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteJobFailure,
+    ::testing::Values(
+        FailureCase{"unknownPrinter",
+                    {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/label.zpl")},
+                     {QStringLiteral("printer"), QStringLiteral("Nowhere")}},
+                    QStringLiteral(
+                        "Printer Not Connected\r\rPlease connect the printer or choose a different "
+                        "one and try again.")},
+        FailureCase{"noFileNoAddress",
+                    {{QStringLiteral("notify"), QStringLiteral("Order 42")}},
+                    QStringLiteral("Failed to read file")},
+        FailureCase{"missingFile",
+                    {{QStringLiteral("file"), QStringLiteral("{folder}/gone.zpl")}},
+                    QStringLiteral("File does not exist at path {folder}/gone.zpl")},
+        FailureCase{"quotedShellPathOfAFolder",
+                    {{QStringLiteral("file"), QStringLiteral("'{folder}/home'")}},
+                    QStringLiteral("{folder}/home is a folder.")},
+        FailureCase{"connectionRefused",
+                    {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:1/label.zpl")}},
+                    QStringLiteral("Error getting url: Connection refused")},
+        FailureCase{
+            "localFileAddress",
+            {{QStringLiteral("url"), QStringLiteral("file:///etc/passwd")}},
+            QStringLiteral("Error getting url: Only http and https addresses can be fetched")},
+        FailureCase{
+            "otherProtocol",
+            {{QStringLiteral("url"), QStringLiteral("ftp://127.0.0.1/label.zpl")}},
+            QStringLiteral("Error getting url: Only http and https addresses can be fetched")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(RemoteJobs, errorPageIsAFailedDownloadNotALabel) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setResponse(404, "<html><body>Not here</body></html>", "text/html");
+    jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/label.zpl"))}});
+    ASSERT_EQ(jobs().jobs().size(), 1);
+    EXPECT_TRUE(jobs().jobs().first()->isDownloading());
+    ASSERT_TRUE(waitForNoJobs(15000));
+    const QStringList alerts = app.alerts().take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(
+        alerts.first().startsWith(QStringLiteral("Error getting url: The server answered 404")))
+        << alerts.first().toStdString();
+    EXPECT_TRUE(downloads().isEmpty());
+    EXPECT_TRUE(app.batch().notifyTitle().isEmpty()); // nothing was handed to the dispatch
+}
+
+TEST_F(RemoteJobs, silentServerTimesOutWhileTheEventLoopRuns) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setSilent(true);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start(20);
+
+    jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/slow.zpl"))}});
+    EXPECT_LT(clock.elapsed(), 1000); // add() returns at once
+    ASSERT_TRUE(waitForNoJobs(20000));
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, RemoteJob::DownloadTimeoutMs - 500);
+    EXPECT_LT(longestGap, 1000);
+    const QStringList alerts = app.alerts().take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(),
+              QStringLiteral("Error getting url: The server did not answer within 10 seconds"));
+    EXPECT_TRUE(downloads().isEmpty());
+}
+
+TEST_F(RemoteJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) {
+    SKELVANE_REQUIRE_CUPS();
+    const qint64 pid = QCoreApplication::applicationPid();
+    Rig::LabelQueue chosen(QStringLiteral("JobChosen"), QStringLiteral("Job Chosen %1").arg(pid));
+    Rig::LabelQueue named(QStringLiteral("JobNamed"), QStringLiteral("Job Named %1").arg(pid));
+    ASSERT_TRUE(chosen.ok() && named.ok());
+    folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
+                      "askPrinter:False\rSelectedPrinter:" + chosen.description().toUtf8() +
+                          "\rshowNotifications:False\r");
+    app.app().start();
+    ASSERT_TRUE(app.catalog().contains(named.description()));
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QByteArray label = "^XA^FDgone printer^FS^XZ";
+    server.setResponse(200, label);
+
+    jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/label.zpl"))},
+                {QStringLiteral("printer"), named.description()}});
+    ASSERT_EQ(jobs().jobs().size(), 1);
+    // The named printer goes by another name now, and the catalog is rebuilt while the file
+    // downloads (the server answers only once the event loop runs).
+    ASSERT_EQ(Rig::run(QStringLiteral("lpadmin -p ") + Shell::quote(named.queue()) +
+                       QStringLiteral(" -D ") +
+                       Shell::quote(QStringLiteral("Job Renamed %1").arg(pid))),
+              0);
+    app.catalog().reload();
+    ASSERT_FALSE(app.catalog().contains(named.description()));
+    ASSERT_EQ(jobs().jobs().size(), 1);
+
+    // Handed to the dispatch with the default title; the batch's end clears it a second later.
+    ASSERT_TRUE(waitForNoJobs(10000));
+    EXPECT_EQ(app.batch().notifyTitle(), QStringLiteral("A File"));
+    ASSERT_TRUE(chosen.waitForJobs(1));
+    EXPECT_EQ(chosen.job(0), label);
+    EXPECT_EQ(named.jobCount(), 0);
+}
+
+struct TextCase {
+    const char* name;
+    QString input;
+    QString expected;
+};
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RepairAddress : public ::testing::TestWithParam<TextCase> {};
+TEST_P(RepairAddress, decodesOnceAndPutsALostColonBack) {
+    EXPECT_EQ(LinkParser::repairAddress(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairAddress,
+    ::testing::Values(TextCase{"lostColonHttps", QStringLiteral("HTTPS//host/label.zpl"),
+                               QStringLiteral("https://host/label.zpl")},
+                      TextCase{"lostColonHttp", QStringLiteral("http//host/label.zpl"),
+                               QStringLiteral("http://host/label.zpl")},
+                      TextCase{"decodedOnce", QStringLiteral("http%3A%2F%2Fh%2Fa%252Fb.zpl"),
+                               QStringLiteral("http://h/a%2Fb.zpl")},
+                      TextCase{"restStaysWhole", QStringLiteral("http://h/http//x.zpl"),
+                               QStringLiteral("http://h/http//x.zpl")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+class ReadShellPath : public ::testing::TestWithParam<TextCase> {};
+TEST_P(ReadShellPath, readsOneShellWord) {
+    EXPECT_EQ(LinkParser::readShellPath(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadShellPath,
+    ::testing::Values(
+        TextCase{"plain", QStringLiteral("/tmp/x y/label.zpl"),
+                 QStringLiteral("/tmp/x y/label.zpl")},
+        TextCase{"quoted", QStringLiteral("'/tmp/a.zpl'"), QStringLiteral("/tmp/a.zpl")},
+        TextCase{"escapes", QStringLiteral("/tmp/a\\ b\\\\c.zpl"),
+                 QStringLiteral("/tmp/a b\\c.zpl")},
+        TextCase{"oneQuoteStays", QStringLiteral("'/tmp/a.zpl"), QStringLiteral("'/tmp/a.zpl")},
+        TextCase{"trailingBackslash", QStringLiteral("/tmp/a\\"), QStringLiteral("/tmp/a\\")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+} // namespace

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Select a printer" dialog on the printers of the private CUPS server: what it shows, how its
+// choices reach the batch, and the modal run the printer choice asks for.
+#include "printers/PrinterChoiceModel.h"
+#include "support/Rig.h"
+#include "support/TestApp.h"
+#include "support/TestFolders.h"
+#include "ui/SelectPrinterDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A test app whose settings name `queue` and its 4x6 inch label.
+void selectQueue(TestApp& app, const Rig::LabelQueue& queue) {
+    app.set(QStringLiteral("SelectedPrinter"), queue.description());
+    app.set(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
+}
+
+TEST(SelectPrinterDialog, preselectsSettingsPrinterAndPrintEndsWithTheChoice) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    TestApp app(folders.supportFolder());
+    Rig::LabelQueue queue(QStringLiteral("Dialog"), QStringLiteral("Dialog Desk"));
+    ASSERT_TRUE(queue.ok());
+    selectQueue(app, queue);
+    const BatchSelection& selection = app.batch().selection();
+
+    PrinterChoiceModel model(app.catalog(), app.settings(), app.batch().selection(), app.alerts());
+    model.open();
+    SelectPrinterDialog dialog(model);
+    EXPECT_EQ(dialog.size(), QSize(429, 148));
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printersPopup"));
+    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("paperSizePopup"));
+    auto* useForAll = dialog.findChild<QCheckBox*>(QStringLiteral("useForAllChk"));
+    auto* print = dialog.findChild<QPushButton*>(QStringLiteral("printBtn"));
+    ASSERT_TRUE(printers && sizes && useForAll && print);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("Select a printer"));
+    EXPECT_EQ(useForAll->text(), QStringLiteral("Use for all in current print job"));
+    EXPECT_FALSE(useForAll->isChecked());
+    EXPECT_EQ(printers->itemText(0), QStringLiteral("Please Select"));
+    EXPECT_EQ(printers->currentText(), queue.description());
+    EXPECT_TRUE(sizes->isEnabled());
+    EXPECT_EQ(sizes->itemText(0), QStringLiteral("Please Select"));
+    ASSERT_TRUE(selection.printer());
+    EXPECT_EQ(selection.printer()->description(), queue.description());
+    ASSERT_TRUE(selection.size());
+    EXPECT_EQ(selection.size()->keyword(), QStringLiteral("w288h432"));
+
+    // "Please Select" empties the size pop-up; the settings keep their printer.
+    printers->setCurrentIndex(0);
+    EXPECT_FALSE(selection.printer());
+    EXPECT_FALSE(sizes->isEnabled());
+    EXPECT_EQ(sizes->count(), 0);
+    printers->setCurrentIndex(1);
+    EXPECT_EQ(app.settings().selectedPrinter(), queue.description());
+
+    useForAll->setChecked(true);
+    print->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(selection.useForAll());
+    EXPECT_TRUE(app.alerts().take().isEmpty());
+}
+
+// The running program answers the printer choice's request with ask(): the choice is made only
+// once the user pressed "Print" in the modal dialog.
+TEST(SelectPrinterDialog, askRunsTheDialogModallyUntilPrintIsPressed) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    TestApp app(folders.supportFolder());
+    Rig::LabelQueue queue(QStringLiteral("DialogAsk"), QStringLiteral("Dialog Ask Desk"));
+    ASSERT_TRUE(queue.ok());
+    app.set(QStringLiteral("askPrinter"), true);
+    selectQueue(app, queue);
+    QObject::connect(&app.app().printerChooser(), &PrinterChooser::choiceRequested,
+                     [](PrinterChoiceModel& model) { SelectPrinterDialog::ask(model); });
+
+    // Plays the user: once the dialog is up and modal, ticks "Use for all" and presses "Print".
+    bool wasModal = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<SelectPrinterDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        user.stop();
+        wasModal = dialog->isModal();
+        dialog->findChild<QCheckBox*>(QStringLiteral("useForAllChk"))->setChecked(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("printBtn"))->click();
+    });
+    user.start(20);
+
+    const std::optional<PrintTarget> target =
+        app.app().printerChooser().choose(app.batch().selection(), std::nullopt);
+    EXPECT_TRUE(wasModal);
+    ASSERT_TRUE(target && target->printer);
+    EXPECT_EQ(target->printer->description(), queue.description());
+    ASSERT_TRUE(target->size);
+    EXPECT_EQ(target->size->keyword(), QStringLiteral("w288h432"));
+    EXPECT_TRUE(app.batch().selection().useForAll());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/ShellRunner.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+// Records every command's words and answers from a table keyed by the words joined with single
+// spaces. A command without an answer succeeds with no output.
+class FakeShellRunner final : public ShellRunner {
+public:
+    ShellResult run(const QStringList& words) override {
+        m_commands.append(words);
+        return m_answers.value(words.join(QLatin1Char(' ')), ShellResult{true, QString()});
+    }
+
+    void answer(const QString& command, const QString& output, bool succeeded = true) {
+        m_answers.insert(command, ShellResult{succeeded, succeeded ? output : QString()});
+    }
+    const QList<QStringList>& commands() const { return m_commands; }
+    // The commands so far, each joined with single spaces; clears the record.
+    QStringList takeCommandLines() {
+        QStringList lines;
+        for (const QStringList& words : std::exchange(m_commands, {}))
+            lines.append(words.join(QLatin1Char(' ')));
+        return lines;
+    }
+
+private:
+    QHash<QString, ShellResult> m_answers;
+    QList<QStringList> m_commands;
+};

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CrashReport.h"
+#include "app/Errors.h"
+#include "support/QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <variant>
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    std::function<void()> raise;
+    QString kind;
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CrashReportKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(CrashReportKind, isTheFirstKindOfTheListThatFits) {
+    std::exception_ptr error;
+    try {
+        GetParam().raise();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(CrashReport::kindOf(error), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrashReportKind,
+    ::testing::Values(
+        KindCase{"badCast", [] { throw std::bad_cast(); }, QStringLiteral("IllegalCastException")},
+        KindCase{"badAnyCast", [] { (void)std::any_cast<int>(std::any(QString())); },
+                 QStringLiteral("IllegalCastException")},
+        KindCase{"keyNotFound", [] { throw Errors::KeyNotFoundError("no such key"); },
+                 QStringLiteral("KeyNotFoundException")},
+        KindCase{"outOfRange", [] { (void)std::vector<int>().at(3); },
+                 QStringLiteral("OutOfBoundsException")},
+        KindCase{"badAlloc", [] { throw std::bad_alloc(); },
+                 QStringLiteral("OutOfMemoryException")},
+        KindCase{"badArrayNewLength", [] { throw std::bad_array_new_length(); },
+                 QStringLiteral("OutOfMemoryException")},
+        KindCase{"regex", [] { std::regex broken("(unclosed"); }, QStringLiteral("RegExException")},
+        KindCase{"variant", [] { (void)std::get<int>(std::variant<int, double>(1.0)); },
+                 QStringLiteral("TypeMismatchException")},
+        KindCase{"unreadableNumber", [] { (void)std::stoi("label"); },
+                 QStringLiteral("UnsupportedFormatException")},
+        KindCase{"nilObject", [] { throw Errors::NilObjectError("absent"); },
+                 QStringLiteral("NilObjectException")},
+        KindCase{"emptyOptional", [] { (void)std::optional<int>().value(); },
+                 QStringLiteral("NilObjectException")},
+        KindCase{"emptyFunction", [] { std::function<void()>()(); },
+                 QStringLiteral("NilObjectException")},
+        KindCase{"expiredWeakPointer", [] { std::shared_ptr<int>(std::weak_ptr<int>()); },
+                 QStringLiteral("NilObjectException")},
+        KindCase{"otherRuntimeError", [] { throw std::runtime_error("other"); }, QString()},
+        KindCase{"notAnException", [] { throw 42; }, QString()}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(CrashReport, noErrorCountsAsHandled) {
+    EXPECT_TRUE(CrashReport::report(nullptr));
+    EXPECT_EQ(CrashReport::kindOf(nullptr), QString());
+}
+
+TEST(CrashReport, ownErrorsCarryTheirTypeNameAndTheStackWhereTheyWereRaised) {
+    std::exception_ptr error;
+    try {
+        throw Errors::NilObjectError("absent");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    EXPECT_EQ(CrashReport::typeName(error), QStringLiteral("Errors::NilObjectError"));
+    EXPECT_FALSE(CrashReport::stack(error).isEmpty());
+}
+
+TEST(CrashReport, reportLinesAndFormBody) {
+    const QString detailText = CrashReport::details(
+        QStringLiteral("std::bad_alloc"), {QStringLiteral("f(a&b, c+d)"), QStringLiteral("main")},
+        QStringLiteral("Linux box 6.1"));
+    EXPECT_EQ(detailText, QStringLiteral("std::bad_alloc\n\nf(a&b, c+d)\nmain\n\nLinux box 6.1\n"));
+    const QString plain = CrashReport::plainReport(
+        QStringLiteral("skelvane"), QStringLiteral("2025.10.16"), QString(), detailText);
+    EXPECT_EQ(plain, QStringLiteral("App: skelvane\nVersion: 2025.10.16\n\n\n\n") + detailText);
+    // Form-encoded, so that "&", "=" and "+" in a stack frame stay inside their field.
+    const QByteArray body = CrashReport::formBody(QStringLiteral("a&b=c+d\ne"));
+    EXPECT_EQ(body, QByteArray("reportPlain=a%26b%3Dc%2Bd%0Ae&report=%3Chtml%3E%3Cbody%3Ea%26b%3Dc%"
+                               "2Bd%3Cbr%3Ee%3C%2Fbody%3E%3C%2Fhtml%3E"));
+}
+
+TEST(CrashReport, unreachableServerEndsTheSendWithinTheTimeOut) {
+    QTcpServer silent; // accepts, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(CrashReport::postForm(
+                  QUrl(QStringLiteral("http://127.0.0.1:1/bugreporter/report.php")), "x=1", 2000),
+              0);
+    EXPECT_EQ(
+        CrashReport::postForm(QUrl(QStringLiteral("http://127.0.0.1:%1/bugreporter/report.php")
+                                       .arg(silent.serverPort())),
+                              "x=1", 500),
+        0);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(CrashReport, productionAddressIsHttps) {
+    EXPECT_EQ(QUrl(QString::fromLatin1(CrashReport::Endpoint)).scheme(), QStringLiteral("https"));
+    EXPECT_EQ(QUrl(QString::fromLatin1(CrashReport::Endpoint)).path(),
+              QStringLiteral("/bugreporter/report.php"));
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dispatch road with fakes: the services as the application wires them, but lpr and the CUPS
+// tools answer from a table and the clock moves only when a test moves it. What the integration
+// tests check against the private CUPS server in seconds, these check exactly and at once.
+#include "intake/AfterPrint.h"
+#include "intake/DispatchQueue.h"
+#include "intake/FileGathering.h"
+#include "printers/PrinterCatalog.h"
+#include "printers/PrinterChooser.h"
+#include "printing/LabelPrinter.h"
+#include "settings/SettingsStore.h"
+#include "support/EventLoop.h"
+#include "support/FakeShellRunner.h"
+#include "support/ManualClock.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingNotifier.h"
+#include "support/TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+// Two label printers as the fake CUPS tools describe them.
+const QString DeskOne = QStringLiteral("Desk One");
+const QString DeskTwo = QStringLiteral("Desk Two");
+
+class Dispatch : public ::testing::Test {
+protected:
+    Dispatch() {
+        QDir().mkpath(folders.supportFolder());
+        settings.load();
+        shell.answer(QStringLiteral("lpstat -v"),
+                     QStringLiteral("device for Desk_1: socket://127.0.0.1:9100\n"
+                                    "device for Desk_2: socket://127.0.0.1:9101\n"));
+        const std::pair<QString, QString> queues[] = {{QStringLiteral("Desk_1"), DeskOne},
+                                                      {QStringLiteral("Desk_2"), DeskTwo}};
+        for (const auto& [queueName, description] : queues) {
+            shell.answer(
+                QStringLiteral("lpoptions -p ") + queueName,
+                QStringLiteral("printer-info='%1' printer-is-shared=false").arg(description));
+            shell.answer(QStringLiteral("lpoptions -p %1 -l").arg(queueName),
+                         QStringLiteral("Resolution/Resolution: *203dpi\n"));
+        }
+        catalog.reload();
+        settings.setValue(QStringLiteral("SelectedPrinter"), DeskOne);
+        shell.takeCommandLines();
+    }
+
+    // A file below the test's folder, last changed `ageMs` before the clock's time.
+    QString write(const QString& relative, const QByteArray& bytes, qint64 ageMs = 60000) {
+        const QString path = folders.writeFile(relative, bytes);
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(clock.now().addMSecs(-ageMs), QFileDevice::FileModificationTime);
+        return path;
+    }
+    QString path(const QString& relative) const { return QDir(folders.root()).filePath(relative); }
+
+    // Dispatches a file or folder and runs the event loop until the dispatch has finished.
+    void dispatch(const QString& path, PrintOrigin origin,
+                  std::optional<PrintTarget> target = std::nullopt) {
+        // Shared, so that a dispatch that finishes after a failed wait writes nowhere stale.
+        const auto done = std::make_shared<bool>(false);
+        queue.enqueue({FileItem(path), origin, std::move(target), [done] { *done = true; }});
+        ASSERT_TRUE(spinUntil([done] { return *done; }, 5000));
+    }
+
+    static QString lpr(const QString& queueName, const QString& path) {
+        return QStringLiteral("lpr -P ") + queueName + QStringLiteral(" -l ") + path;
+    }
+
+    TestFolders folders;
+    RecordingAlerts alerts;
+    RecordingNotifier notifier;
+    FakeShellRunner shell;
+    ManualClock clock;
+    SettingsStore settings{folders.supportFolder(), alerts};
+    PrinterCatalog catalog{shell};
+    FileGathering gathering{settings};
+    LabelPrinter printer{settings, shell, alerts};
+    AfterPrint afterPrint{settings, alerts, clock};
+    PrinterChooser chooser{catalog, settings, alerts};
+    DispatchQueue queue{settings, gathering, chooser, printer, afterPrint, notifier, clock};
+};
+
+TEST_F(Dispatch, runsOneAtATimeInTheOrderAsked) {
+    const QStringList files = {write(QStringLiteral("a.zpl"), "^XA^XZ"),
+                               write(QStringLiteral("b.epl"), "N\nP1\n"),
+                               write(QStringLiteral("c.dpl"), "dpl")};
+    QStringList finished;
+    for (const QString& file : files) {
+        queue.enqueue({FileItem(file), PrintOrigin::Dropped, std::nullopt,
+                       [&finished, file] { finished.append(file); }});
+    }
+    // The first prints at once; the others wait until its pause after the file has passed.
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), files[0])});
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(queue.isBusy());
+    ASSERT_TRUE(spinUntil([&] { return !queue.isBusy(); }, 5000));
+    EXPECT_EQ(finished, files);
+    EXPECT_EQ(shell.takeCommandLines(), (QStringList{lpr(QStringLiteral("Desk_1"), files[1]),
+                                                     lpr(QStringLiteral("Desk_1"), files[2])}));
+}
+
+struct LprCase {
+    const char* name;
+    PrintOrigin origin;
+    const char* file;
+    // The printer handed in with the dispatch (none: the settings' printer), and its size.
+    const char* handedIn;
+    const char* sizeKeyword;
+    // "{file}" stands for the file's path.
+    const char* command;
+};
+void PrintTo(const LprCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DispatchLpr : public Dispatch, public ::testing::WithParamInterface<LprCase> {};
+
+TEST_P(DispatchLpr, handsTheFileToCupsAsListed) {
+    const LprCase& c = GetParam();
+    settings.setValue(QStringLiteral("IgnorePDFs"), false);
+    const QString file = write(QStringLiteral("in/") + QString::fromLatin1(c.file), "label");
+    std::optional<PrintTarget> target;
+    if (c.handedIn) {
+        target = PrintTarget{catalog.printer(QString::fromLatin1(c.handedIn)), nullptr};
+        ASSERT_TRUE(target->printer);
+        if (c.sizeKeyword)
+            target->size = std::make_shared<const PaperSize>(
+                QStringLiteral("2x1"), QString::fromLatin1(c.sizeKeyword), 2, 1);
+    }
+    // The watched folder is dispatched as a folder, everything else as the file.
+    dispatch(c.origin == PrintOrigin::WatchFolder ? path(QStringLiteral("in")) : file, c.origin,
+             target);
+    EXPECT_EQ(shell.takeCommandLines(),
+              QStringList{QString::fromLatin1(c.command).replace(QStringLiteral("{file}"), file)});
+    EXPECT_EQ(queue.batch().printedCount(), 1);
+    EXPECT_TRUE(alerts.take().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, DispatchLpr,
+    ::testing::Values(LprCase{"droppedOnTheSettingsPrinter", PrintOrigin::Dropped, "label.zpl",
+                              nullptr, nullptr, "lpr -P Desk_1 -l {file}"},
+                      LprCase{"watchedOnTheSettingsPrinter", PrintOrigin::WatchFolder, "label.epl",
+                              nullptr, nullptr, "lpr -P Desk_1 -l {file}"},
+                      LprCase{"remoteJobOnItsOwnPrinter", PrintOrigin::RemoteJob, "label.tspl",
+                              "Desk Two", nullptr, "lpr -P Desk_2 -l {file}"},
+                      LprCase{"webRequestPdfFittedToItsSize", PrintOrigin::WebRequest, "label.pdf",
+                              "Desk Two", "w144h72",
+                              "lpr -P Desk_2 {file} -o fit-to-page -o media=w144h72"},
+                      LprCase{"droppedPdfWithoutSizeOnThePrinterDefault", PrintOrigin::Dropped,
+                              "label.pdf", nullptr, nullptr,
+                              "lpr -P Desk_1 {file} -o fit-to-page"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+enum class Fate { Deleted, Moved, Kept };
+
+struct AfterPrintCase {
+    const char* name;
+    PrintOrigin origin;
+    bool movDelDropped;
+    int watchDelMove; // 0 deletes, 1 moves
+    Fate fate;
+};
+void PrintTo(const AfterPrintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DispatchAfterPrint : public Dispatch, public ::testing::WithParamInterface<AfterPrintCase> {};
+
+TEST_P(DispatchAfterPrint, printedFileIsDeletedMovedOrKeptByOrigin) {
+    const AfterPrintCase& c = GetParam();
+    const QString done = path(QStringLiteral("done"));
+    QDir().mkpath(done);
+    settings.setValue(QStringLiteral("movDelDropped"), c.movDelDropped);
+    settings.setValue(QStringLiteral("watchDelMove"), c.watchDelMove);
+    settings.setValue(QStringLiteral("watchMoveLocation"), done);
+    const QString file = write(QStringLiteral("in/label.zpl"), "^XA^FDlabel^FS^XZ");
+    dispatch(c.origin == PrintOrigin::WatchFolder ? path(QStringLiteral("in")) : file, c.origin);
+    ASSERT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), file)});
+    EXPECT_EQ(QFile::exists(file), c.fate == Fate::Kept);
+    EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")),
+              c.fate == Fate::Moved ? QByteArray("^XA^FDlabel^FS^XZ") : QByteArray());
+    EXPECT_TRUE(alerts.take().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, DispatchAfterPrint,
+    ::testing::Values(
+        AfterPrintCase{"watchedDeleted", PrintOrigin::WatchFolder, false, 0, Fate::Deleted},
+        AfterPrintCase{"watchedMoved", PrintOrigin::WatchFolder, false, 1, Fate::Moved},
+        AfterPrintCase{"droppedKept", PrintOrigin::Dropped, false, 1, Fate::Kept},
+        AfterPrintCase{"droppedMovedWhenAsked", PrintOrigin::Dropped, true, 1, Fate::Moved},
+        AfterPrintCase{"droppedDeletedWhenAsked", PrintOrigin::Dropped, true, 0, Fate::Deleted},
+        AfterPrintCase{"remoteJobDeleted", PrintOrigin::RemoteJob, false, 1, Fate::Deleted},
+        AfterPrintCase{"remoteJobMovedWhenAsked", PrintOrigin::RemoteJob, true, 1, Fate::Moved},
+        AfterPrintCase{"webRequestKept", PrintOrigin::WebRequest, false, 0, Fate::Kept},
+        AfterPrintCase{"webRequestMovedWhenAsked", PrintOrigin::WebRequest, true, 1, Fate::Moved}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(Dispatch, movedFileTakesTheClockTimeStampOnANameCollision) {
+    const QString done = path(QStringLiteral("done"));
+    const QString earlier = write(QStringLiteral("done/label.zpl"), "earlier");
+    settings.setValue(QStringLiteral("watchDelMove"), 1);
+    settings.setValue(QStringLiteral("watchMoveLocation"), done);
+    const QString label = write(QStringLiteral("watched/label.zpl"), "first");
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_FALSE(QFile::exists(label));
+    EXPECT_EQ(readAll(earlier), QByteArray("earlier"));
+    EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl 2026-01-02 03.04.05")),
+              QByteArray("first"));
+    EXPECT_TRUE(alerts.take().isEmpty());
+
+    // Another one of that name, dropped within the same second, finds both names taken: it stays.
+    settings.setValue(QStringLiteral("movDelDropped"), true);
+    const QString dropped = write(QStringLiteral("dropped/label.zpl"), "second");
+    dispatch(dropped, PrintOrigin::Dropped);
+    EXPECT_EQ(readAll(dropped), QByteArray("second"));
+    EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl 2026-01-02 03.04.05")),
+              QByteArray("first"));
+    EXPECT_EQ(alerts.take(),
+              QStringList{QStringLiteral("The printed file \"label.zpl\" stays in \"") +
+                          path(QStringLiteral("dropped")) +
+                          QStringLiteral("\": it could not be copied to \"") + done +
+                          QStringLiteral("/label.zpl 2026-01-02 03.04.05\".")});
+}
+
+TEST_F(Dispatch, watchedFileYoungerThanASecondWaits) {
+    const QString label = write(QStringLiteral("watched/label.zpl"), "young", 500);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_TRUE(shell.takeCommandLines().isEmpty());
+    EXPECT_TRUE(QFile::exists(label));
+
+    clock.advanceMs(500);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), label)});
+    EXPECT_FALSE(QFile::exists(label));
+}
+
+TEST_F(Dispatch, watchedFileChangedSinceTheLastLookWaitsForTheNextLook) {
+    const QString label = write(QStringLiteral("watched/label.zpl"), "being", 500);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    // Old enough now, but not what it was at the last look: still being written, perhaps.
+    write(QStringLiteral("watched/label.zpl"), "being written");
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_TRUE(shell.takeCommandLines().isEmpty());
+    EXPECT_TRUE(QFile::exists(label));
+
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), label)});
+    EXPECT_FALSE(QFile::exists(label));
+}
+
+TEST_F(Dispatch, failedLprKeepsTheFileUncountedUntilItChanges) {
+    const QString label = write(QStringLiteral("watched/label.zpl"), "refused");
+    const QString command = lpr(QStringLiteral("Desk_1"), label);
+    shell.answer(command, QString(), false);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{command});
+    EXPECT_EQ(readAll(label), QByteArray("refused"));
+    EXPECT_EQ(queue.batch().printedCount(), 0);
+
+    // Unchanged, it is not tried again at every look.
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_TRUE(shell.takeCommandLines().isEmpty());
+
+    // Changed, it is printed once it has held still for a look.
+    shell.answer(command, QString());
+    write(QStringLiteral("watched/label.zpl"), "accepted");
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_TRUE(shell.takeCommandLines().isEmpty());
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{command});
+    EXPECT_FALSE(QFile::exists(label));
+    EXPECT_EQ(queue.batch().printedCount(), 1);
+}
+
+TEST_F(Dispatch, failedLprKeepsADroppedFileThatWouldBeDeleted) {
+    settings.setValue(QStringLiteral("movDelDropped"), true);
+    const QString label = write(QStringLiteral("label.zpl"), "refused");
+    shell.answer(lpr(QStringLiteral("Desk_1"), label), QString(), false);
+    dispatch(label, PrintOrigin::Dropped);
+    EXPECT_EQ(readAll(label), QByteArray("refused"));
+    EXPECT_EQ(queue.batch().printedCount(), 0);
+}
+
+TEST_F(Dispatch, batchEndRestoresThePreviousSelectionWithOneNotification) {
+    const auto before = std::make_shared<const PrinterInfo>(
+        QStringLiteral("Before"), QStringLiteral("Before"), QString(), false, std::nullopt);
+    const auto size =
+        std::make_shared<const PaperSize>(QStringLiteral("2x1"), QStringLiteral("w144h72"), 2, 1);
+    BatchSelection& selection = queue.batch().selection();
+    selection.setPrinter(before);
+    selection.setSize(size);
+    dispatch(write(QStringLiteral("a.zpl"), "a"), PrintOrigin::Dropped);
+    dispatch(write(QStringLiteral("b.zpl"), "b"), PrintOrigin::Dropped);
+    EXPECT_EQ(shell.takeCommandLines().size(), 2);
+    ASSERT_TRUE(selection.printer());
+    EXPECT_EQ(selection.printer()->description(), DeskOne);
+    EXPECT_TRUE(notifier.take().isEmpty());
+
+    ASSERT_TRUE(spinUntil([&] { return !selection.isOpen(); }, 3000));
+    EXPECT_EQ(selection.printer(), before);
+    EXPECT_EQ(selection.size(), size);
+    EXPECT_EQ(queue.batch().printedCount(), 0);
+    spinFor(1200);
+    EXPECT_EQ(
+        notifier.take(),
+        QStringList{QStringLiteral("Document sent to printer | 2 files were sent to ") + DeskOne});
+}
+
+} // namespace

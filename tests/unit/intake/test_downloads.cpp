@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/Download.h"
+#include "intake/DownloadFolder.h"
+#include "intake/Downloader.h"
+#include "support/EventLoop.h"
+#include "support/QtPrinters.h"
+#include "support/TestFolders.h"
+#include "support/TestHttpServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct ExtensionCase {
+    const char* name;
+    QString text;
+    QString extension;
+};
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddressExtension : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(AddressExtension, takesTheTextAfterTheLastDot) {
+    EXPECT_EQ(DownloadFolder::addressExtension(GetParam().text), GetParam().extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressExtension,
+    ::testing::Values(ExtensionCase{"noDot", QStringLiteral("label"), QString()},
+                      ExtensionCase{"dotFile", QStringLiteral(".profile"), QString()},
+                      ExtensionCase{"simple", QStringLiteral("a.b"), QStringLiteral("b")},
+                      ExtensionCase{"spaceInLastField", QStringLiteral("a.b c"), QString()},
+                      ExtensionCase{"addressPath", QStringLiteral("http://example.com/label.zpl"),
+                                    QStringLiteral("zpl")},
+                      ExtensionCase{"addressQuery",
+                                    QStringLiteral("http://example.com/get?f=x.zpl"),
+                                    QStringLiteral("zpl")},
+                      ExtensionCase{"hostOnlyDot", QStringLiteral("http://example.com/label"),
+                                    QStringLiteral("com/label")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A temporary folder of the test's own (TMPDIR), so the download folder starts empty and
+// parallel test processes never share its names.
+class DownloadFolderFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_temp.isValid());
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+    }
+    void TearDown() override {
+        if (m_oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTemp);
+    }
+    QStringList downloadedFiles() {
+        return QDir(m_folder.path())
+            .entryList({QStringLiteral("DownloadedPrintJob*")}, QDir::Files, QDir::Name);
+    }
+
+    DownloadFolder m_folder;
+
+private:
+    QTemporaryDir m_temp;
+    QByteArray m_oldTemp;
+};
+
+TEST_F(DownloadFolderFiles, namesCountUpAndNeverShareAFile) {
+    const QString first = m_folder.createFile(QStringLiteral("zpl")).nativePath();
+    const QString second = m_folder.createFile(QStringLiteral("zpl")).nativePath();
+    const QString third = m_folder.createFile(QStringLiteral("zpl")).nativePath();
+    const QString other = m_folder.createFile(QStringLiteral("epl")).nativePath();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("DownloadedPrintJob.zpl"));
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("DownloadedPrintJob1.zpl"));
+    EXPECT_EQ(QFileInfo(third).fileName(), QStringLiteral("DownloadedPrintJob2.zpl"));
+    EXPECT_EQ(QFileInfo(other).fileName(), QStringLiteral("DownloadedPrintJob.epl"));
+    // An extension that cannot stand in a file name gives way to zpl.
+    EXPECT_EQ(m_folder.createFile(QStringLiteral("zpl?a=1&b=2")).name(),
+              QStringLiteral("DownloadedPrintJob3.zpl"));
+}
+
+TEST_F(DownloadFolderFiles, folderIsPrivateToTheUser) {
+    const QFileInfo info(m_folder.path());
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.absolutePath(), QDir::tempPath());
+    EXPECT_FALSE(info.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup));
+}
+
+TEST_F(DownloadFolderFiles, saveDataPicksTheExtensionByContentType) {
+    const struct {
+        QString type;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("X-Application/TSPL"), QStringLiteral("DownloadedPrintJob.tspl")},
+        {QStringLiteral("application/pdf"), QStringLiteral("DownloadedPrintJob.pdf")},
+        {QStringLiteral("text/plain"), QStringLiteral("DownloadedPrintJob.zpl")},
+        {QString(), QStringLiteral("DownloadedPrintJob1.zpl")},
+    };
+    const QByteArray bytes("^XA\x00\xff^XZ", 8);
+    for (const auto& c : cases) {
+        const FileItem item = m_folder.saveData(bytes, c.type);
+        EXPECT_EQ(item.name(), c.name) << qPrintable(c.type);
+        EXPECT_EQ(readAll(item.nativePath()), bytes);
+    }
+}
+
+// Transfers into the download folder, as the web service (lenient) and links (strict) make them.
+class DownloadTransfers : public DownloadFolderFiles {
+protected:
+    struct Outcome {
+        FileItem file;
+        QString error;
+    };
+
+    // Runs one transfer to its end; nothing when it never ends.
+    std::optional<Outcome> fetch(const QString& address, const QString& extension, bool strict) {
+        std::optional<Outcome> outcome;
+        QObject owner;
+        Download* download =
+            m_downloader.create(address, extension, Download::Rules{TimeoutMs, strict}, &owner);
+        QObject::connect(download, &Download::finished,
+                         [&](const FileItem& file, const QString& error) {
+                             EXPECT_FALSE(outcome.has_value()) << "finished twice";
+                             outcome = Outcome{file, error};
+                         });
+        download->start();
+        spinUntil([&] { return outcome.has_value(); }, 15000);
+        return outcome;
+    }
+
+    void SetUp() override {
+        DownloadFolderFiles::SetUp();
+        ASSERT_TRUE(m_silent.listen());
+        m_silent.setSilent(true);
+        ASSERT_TRUE(m_refusing.listen());
+        m_refusing.setResponse(404, "Not Found");
+    }
+
+    // Every way a transfer can fail without the server sending a label.
+    QStringList failingAddresses() const {
+        return {
+            m_silent.url(QStringLiteral("/slow.zpl")),        // never answers: time-out
+            QStringLiteral("http://127.0.0.1:1/refused.zpl"), // connection refused
+            QStringLiteral("file:///etc/passwd"),             // not http or https
+        };
+    }
+
+    static constexpr int TimeoutMs = 1000;
+    QNetworkAccessManager m_network;
+    Downloader m_downloader{m_network, m_folder};
+    TestHttpServer m_silent;
+    TestHttpServer m_refusing;
+};
+
+TEST_F(DownloadTransfers, writesTheBodyAndKeepsTheQuery) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setResponse(200, "^XA^FDhello^FS^XZ");
+    const QString address = server.url(QStringLiteral("/label.zpl?a=1&b=2"));
+    const auto outcome = fetch(address, DownloadFolder::addressExtension(address), false);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->error, QString());
+    EXPECT_EQ(readAll(outcome->file.nativePath()), QByteArray("^XA^FDhello^FS^XZ"));
+    ASSERT_EQ(server.targets().size(), 1);
+    EXPECT_EQ(server.targets().first(), QByteArray("/label.zpl?a=1&b=2"));
+    // The text after the last dot ("zpl?a=1&b=2") cannot stand in a file name: zpl applies.
+    EXPECT_EQ(outcome->file.name(), QStringLiteral("DownloadedPrintJob.zpl"));
+}
+
+TEST_F(DownloadTransfers, lenientFailuresLeaveAnEmptyFile) {
+    for (const QString& address : failingAddresses()) {
+        const auto outcome = fetch(address, QStringLiteral("zpl"), false);
+        ASSERT_TRUE(outcome) << qPrintable(address);
+        EXPECT_FALSE(outcome->error.isEmpty()) << qPrintable(address);
+        ASSERT_FALSE(outcome->file.isNull()) << qPrintable(address);
+        EXPECT_TRUE(outcome->file.exists()) << qPrintable(address);
+        EXPECT_TRUE(readAll(outcome->file.nativePath()).isEmpty()) << qPrintable(address);
+    }
+}
+
+TEST_F(DownloadTransfers, strictFailuresLeaveNothingBehind) {
+    QStringList addresses = failingAddresses();
+    addresses.append(m_refusing.url(QStringLiteral("/missing.zpl"))); // an error page
+    addresses.append(QStringLiteral("http:///label.zpl"));            // no host
+    for (const QString& address : addresses) {
+        const auto outcome = fetch(address, QStringLiteral("zpl"), true);
+        ASSERT_TRUE(outcome) << qPrintable(address);
+        EXPECT_FALSE(outcome->error.isEmpty()) << qPrintable(address);
+        EXPECT_TRUE(outcome->file.isNull()) << qPrintable(address);
+    }
+    EXPECT_EQ(downloadedFiles(), QStringList());
+}
+
+} // namespace

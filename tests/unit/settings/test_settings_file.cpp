@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingValue.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsStore.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingAlerts.h"
+#include "support/TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QByteArray DefaultsFile =
+    "askPrinter:False\rwatchFolder:False\rwatchDelMove:0\r"
+    "showNotifications:True\rmovDelDropped:False\rTranslateDPI:False\r"
+    "IgnorePDFs:True\rwatchCheckFrequency:3\rURLScheme:True\rApplescript:True\r"
+    "WebService:False\rWebService_Port:6632\rDisplayStyle:0\r"
+    "skipincompatible:True\rFromDPI:0\rToDPI:0\r";
+
+// A support folder of the test's own with a store on it; nothing is loaded yet.
+struct StoreFolder {
+    StoreFolder() { QDir().mkpath(folders.supportFolder()); }
+
+    QString path() const { return store.filePath(); }
+    void writeSettings(const QByteArray& bytes) const {
+        folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"), bytes);
+    }
+
+    TestFolders folders;
+    RecordingAlerts alerts;
+    SettingsStore store{folders.supportFolder(), alerts};
+};
+
+TEST(SettingsStore, missingFileSavesExactlyTheNonEmptyDefaults) {
+    StoreFolder f;
+    EXPECT_EQ(f.store.filePath(),
+              QDir(f.folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf")));
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::FirstRun);
+    EXPECT_EQ(readAll(f.path()), DefaultsFile);
+    EXPECT_EQ(f.store.values().entries(), SettingsFile::defaults().entries());
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+struct RoundTripCase {
+    const char* name;
+    QByteArray file;
+    const char* key;
+    QString expectedValue;
+    QByteArray expectedLineInSave; // empty: the key must not be written back
+};
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(SettingsRoundTrip, readsAndWritesBackAsStored) {
+    const RoundTripCase& c = GetParam();
+    StoreFolder f;
+    f.writeSettings(c.file);
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::Loaded);
+    EXPECT_EQ(f.store.values().text(QString::fromLatin1(c.key)), c.expectedValue);
+    ASSERT_TRUE(f.store.save());
+    const QByteArray saved = readAll(f.path());
+    if (c.expectedLineInSave.isEmpty())
+        EXPECT_FALSE(saved.contains(QByteArray(QByteArray(c.key) + ':'))) << saved.constData();
+    else
+        EXPECT_TRUE(saved.contains(QByteArray('\r' + c.expectedLineInSave + '\r')))
+            << saved.constData();
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"colonInValue", "askPrinter:True\rwatchLocation:/Volumes/a:b/c\r",
+                      "watchLocation", QStringLiteral("/Volumes/a:b/c"),
+                      "watchLocation:/Volumes/a:b/c"},
+        RoundTripCase{"leadingZeros", "askPrinter:True\rwatchCheckFrequency:0007\r",
+                      "watchCheckFrequency", QStringLiteral("0007"), "watchCheckFrequency:7"},
+        RoundTripCase{"otherLetterCase", "askPrinter:True\rSKIPINCOMPATIBLE:False\r",
+                      "skipIncompatible", QStringLiteral("False"), "skipincompatible:False"},
+        RoundTripCase{"lineWithoutColon", "askPrinter:True\rjust words\r", "just words", QString(),
+                      ""},
+        RoundTripCase{"unknownKeyKept", "askPrinter:True\rFutureKey:some value\r", "FutureKey",
+                      QStringLiteral("some value"), "FutureKey:some value"},
+        RoundTripCase{"crlfKeysDoNotMatch", "askPrinter:True\r\nwatchCheckFrequency:9\r\n",
+                      "watchCheckFrequency", QStringLiteral("3"), "watchCheckFrequency:3"},
+        // A file that holds only some keys: the defaults fill in the rest.
+        RoundTripCase{"partialFileKeepsTheOtherDefaults", "WebService_Port:8080", "URLScheme",
+                      QStringLiteral("True"), "URLScheme:True"},
+        RoundTripCase{"partialFileValueApplies", "WebService_Port:8080", "WebService_Port",
+                      QStringLiteral("8080"), "WebService_Port:8080"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SettingsStore, corruptFileLoadsWithoutHarm) {
+    // Binary junk and a 5 MB line around one readable entry.
+    QByteArray junk;
+    for (int i = 0; i < 200000; ++i)
+        junk.append(char(i * 7919 % 256));
+    junk.append(QByteArray(5 * 1024 * 1024, 'x'));
+    junk.append("\rwatchCheckFrequency:5\r");
+    StoreFolder f;
+    f.writeSettings(junk);
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::Loaded);
+    EXPECT_EQ(f.store.values().integer(QStringLiteral("watchCheckFrequency")), 5);
+    EXPECT_TRUE(f.store.showNotifications());
+    EXPECT_TRUE(f.store.save());
+    EXPECT_FALSE(readAll(f.path()).isEmpty());
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+TEST(SettingsStore, unreadableFileTellsTheUserAndKeepsTheDefaults) {
+    StoreFolder f;
+    // A folder in the file's place exists but cannot be read as a file.
+    ASSERT_TRUE(QDir().mkpath(f.path()));
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::Unreadable);
+    const QStringList alerts = f.alerts.take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(
+        alerts[0].startsWith(QStringLiteral("Could not read the settings file ") + f.path()))
+        << qPrintable(alerts[0]);
+    EXPECT_EQ(f.store.values().entries(), SettingsFile::defaults().entries());
+    EXPECT_TRUE(QFileInfo(f.path()).isDir());
+}
+
+TEST(SettingsStore, loadStartsAfreshAndAnnouncesIt) {
+    StoreFolder f;
+    f.writeSettings("askPrinter:True\r");
+    int loads = 0;
+    QObject::connect(&f.store, &SettingsStore::loaded, [&] { ++loads; });
+    f.store.setValue(QStringLiteral("SessionOnly"), QStringLiteral("x"));
+    f.store.load();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(f.store.askPrinter());
+    EXPECT_FALSE(f.store.contains(QStringLiteral("SessionOnly")));
+}
+
+TEST(SettingsStore, saveReplacesTheWholeFileAndLeavesNothingElse) {
+    StoreFolder f;
+    f.writeSettings("askPrinter:True\rLongKey:" + QByteArray(10000, 'v') + '\r');
+    f.store.load();
+    f.store.remove(QStringLiteral("LongKey"));
+    ASSERT_TRUE(f.store.save());
+    EXPECT_EQ(readAll(f.path()),
+              QByteArray(DefaultsFile).replace("askPrinter:False", "askPrinter:True"));
+    EXPECT_EQ(QDir(f.folders.supportFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("skelPrfs.prf")});
+}
+
+// Files this process writes may grow to `bytes` at most while it lives; larger writes fail
+// (instead of raising SIGXFSZ), as they would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST(SettingsStore, failedSaveLeavesThePreviousFileIntact) {
+    StoreFolder f;
+    const QByteArray previous = "askPrinter:True\rwatchLocation:/srv/labels\r";
+    f.writeSettings(previous);
+    f.store.load();
+    f.store.setValue(QStringLiteral("watchLocation"), QString(1024 * 1024, QLatin1Char('x')));
+    {
+        const FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(f.store.save());
+    }
+    EXPECT_EQ(readAll(f.path()), previous);
+    const QStringList alerts = f.alerts.take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Could not save the settings file ")))
+        << qPrintable(alerts[0]);
+}
+
+TEST(SettingsStore, saveIntoAMissingFolderTellsTheUser) {
+    TestFolders folders;
+    RecordingAlerts alerts;
+    SettingsStore store(QDir(folders.root()).filePath(QStringLiteral("gone")), alerts);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(alerts.take().size(), 1);
+}
+
+TEST(SettingsStore, unknownKeysKeepTheirPlaceAndFirstSpelling) {
+    StoreFolder f;
+    f.writeSettings("FutureKey:one\raskPrinter:True\r");
+    f.store.load();
+    f.store.setValue(QStringLiteral("futurekey"), QStringLiteral("two"));
+    f.store.setValue(QStringLiteral("ASKPRINTER"), false);
+    ASSERT_TRUE(f.store.save());
+    const QByteArray saved = readAll(f.path());
+    EXPECT_TRUE(saved.startsWith("askPrinter:False\r")) << saved.constData();
+    EXPECT_TRUE(saved.endsWith("\rFutureKey:two\r")) << saved.constData();
+    EXPECT_FALSE(saved.contains("futurekey")) << saved.constData();
+}
+
+TEST(SettingsStore, everySetAndRemoveIsAnnouncedButNotSaved) {
+    StoreFolder f;
+    f.store.load();
+    const QByteArray onDisk = readAll(f.path());
+    QStringList announced;
+    QObject::connect(&f.store, &SettingsStore::changed,
+                     [&](const QString& key) { announced.append(key); });
+    f.store.setValue(QStringLiteral("watchFolder"), true);
+    f.store.setValue(QStringLiteral("watchFolder"), true);
+    f.store.setValue(QStringLiteral("FutureKey"), QStringLiteral("x"));
+    f.store.remove(QStringLiteral("FutureKey"));
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("watchFolder"), QStringLiteral("watchFolder"),
+                                      QStringLiteral("FutureKey"), QStringLiteral("FutureKey")}));
+    EXPECT_TRUE(f.store.watchFolder());
+    EXPECT_EQ(readAll(f.path()), onDisk);
+}
+
+TEST(SettingsStore, typedReadersFollowTheFileRules) {
+    StoreFolder f;
+    f.writeSettings("IgnorePDFs:false\rwatchCheckFrequency:0.5\rwatchDelMove:1\r");
+    f.store.load();
+    EXPECT_TRUE(f.store.pdfsAllowed());
+    EXPECT_EQ(f.store.watchPeriodMs(), 1000);
+    EXPECT_FALSE(f.store.deleteAfterPrint());
+    f.store.setValue(QStringLiteral("watchCheckFrequency"), QStringLiteral("999999"));
+    EXPECT_EQ(f.store.watchPeriodMs(), 24 * 60 * 60 * 1000);
+    // PDFs need the key present and off; folders are searched by extension unless it is off.
+    f.store.remove(QStringLiteral("IgnorePDFs"));
+    f.store.remove(QStringLiteral("skipincompatible"));
+    EXPECT_FALSE(f.store.pdfsAllowed());
+    EXPECT_TRUE(f.store.skipIncompatible());
+}
+
+TEST(SettingsFile, laterLineReplacesEarlierInAnyLetterCase) {
+    SettingsMap prefs = SettingsFile::defaults();
+    SettingsFile::readInto(prefs, "skipIncompatible:True\rskipincompatible:False\r");
+    EXPECT_FALSE(prefs.boolean(QStringLiteral("skipIncompatible")));
+}
+
+TEST(SettingValue, conversionsFollowTheReadingRules) {
+    EXPECT_TRUE(SettingValue::toBool(QStringLiteral("tRuE")));
+    EXPECT_FALSE(SettingValue::toBool(QStringLiteral("yes")));
+    EXPECT_TRUE(SettingValue::toBool(true));
+    EXPECT_EQ(SettingValue::toInt(QStringLiteral("")), 0);
+    EXPECT_EQ(SettingValue::toInt(QStringLiteral("42")), 42);
+    EXPECT_EQ(SettingValue::toInt(QStringLiteral("abc")), 0);
+    EXPECT_EQ(SettingValue::toInt(3.9), 3);
+    EXPECT_EQ(SettingValue::toText(false), QStringLiteral("False"));
+    EXPECT_EQ(SettingValue::toText(6632), QStringLiteral("6632"));
+}
+
+} // namespace
