@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
-#include "app/Errors.h"
+#include "app/NilObjectError.h"
 #include "intake/LinkParser.h"
 #include "platform/Alerts.h"
 #include "platform/SupportFolder.h"
@@ -73,7 +73,7 @@ void Application::handle(const QList<LaunchRequest>& requests) {
             reopen();
             break;
         case LaunchRequest::Kind::TestUnhandledError:
-            throw Errors::NilObjectError("test request: an absent object was used");
+            throw NilObjectError("test request: an absent object was used");
         }
     }
 }

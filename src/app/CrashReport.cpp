@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CrashReport.h"
 
-#include "app/Errors.h"
+#include "app/CallStack.h"
+#include "app/KeyNotFoundError.h"
+#include "app/NilObjectError.h"
+#include "app/ProgramError.h"
 #include "app/TestHooks.h"
 
 #include <QCoreApplication>
@@ -71,10 +74,10 @@ QString typeName(std::exception_ptr error) {
 QStringList stack(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Errors::Error& own) {
+    } catch (const ProgramError& own) {
         return own.stack();
     } catch (...) {
-        return Errors::currentStack(1);
+        return CallStack::current(1);
     }
 }
 
@@ -200,7 +203,7 @@ QString kindOf(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const std::bad_cast&) { // std::bad_any_cast too
         return QStringLiteral("IllegalCastException");
-    } catch (const Errors::KeyNotFoundError&) {
+    } catch (const KeyNotFoundError&) {
         return QStringLiteral("KeyNotFoundException");
     } catch (const std::out_of_range&) {
         return QStringLiteral("OutOfBoundsException");
@@ -212,7 +215,7 @@ QString kindOf(std::exception_ptr error) {
         return QStringLiteral("TypeMismatchException");
     } catch (const std::invalid_argument&) { // text that does not read as what was asked for
         return QStringLiteral("UnsupportedFormatException");
-    } catch (const Errors::NilObjectError&) {
+    } catch (const NilObjectError&) {
         return QStringLiteral("NilObjectException");
     } catch (const std::bad_optional_access&) {
         return QStringLiteral("NilObjectException");

@@ -106,8 +106,8 @@ std::optional<QString> detectFile(const QString& path) {
     return detect(file.read(SniffLimit));
 }
 
-const QList<DocumentType>& documentTypes() {
-    static const QList<DocumentType> types{
+const QList<LabelDocumentType>& documentTypes() {
+    static const QList<LabelDocumentType> types{
         {QStringLiteral("ZPL"),
          {QStringLiteral("zpl"), QStringLiteral("ZPL"), QStringLiteral("ZPL2"),
           QStringLiteral("zpl2"), QStringLiteral("ZPLII"), QStringLiteral("zplii")},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "printing/LabelDocumentType.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,11 +26,6 @@ std::optional<QString> detectFile(const QString& path);
 inline constexpr qint64 SniffLimit = 4 * 1024 * 1024;
 
 // The document types the desktop entry registers, in declaration order.
-struct DocumentType {
-    QString name;
-    QStringList extensions;
-    QString mimeType;
-};
-const QList<DocumentType>& documentTypes();
+const QList<LabelDocumentType>& documentTypes();
 
 } // namespace LabelLanguage

@@ -239,7 +239,7 @@ TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
     EXPECT_EQ(lines[2], QString());
     EXPECT_EQ(lines[3], QStringLiteral("NilObjectException"));
     EXPECT_EQ(lines[4], QString());
-    EXPECT_EQ(lines[5], QStringLiteral("Errors::NilObjectError"));
+    EXPECT_EQ(lines[5], QStringLiteral("NilObjectError"));
     EXPECT_EQ(lines[6], QString());
     EXPECT_TRUE(plain.contains(QStringLiteral("Linux "))); // uname -a
     EXPECT_TRUE(plain.endsWith(u'\n'));

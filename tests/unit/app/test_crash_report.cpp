@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CrashReport.h"
-#include "app/Errors.h"
+#include "app/KeyNotFoundError.h"
+#include "app/NilObjectError.h"
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"badCast", [] { throw std::bad_cast(); }, QStringLiteral("IllegalCastException")},
         KindCase{"badAnyCast", [] { (void)std::any_cast<int>(std::any(QString())); },
                  QStringLiteral("IllegalCastException")},
-        KindCase{"keyNotFound", [] { throw Errors::KeyNotFoundError("no such key"); },
+        KindCase{"keyNotFound", [] { throw KeyNotFoundError("no such key"); },
                  QStringLiteral("KeyNotFoundException")},
         KindCase{"outOfRange", [] { (void)std::vector<int>().at(3); },
                  QStringLiteral("OutOfBoundsException")},
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("TypeMismatchException")},
         KindCase{"unreadableNumber", [] { (void)std::stoi("label"); },
                  QStringLiteral("UnsupportedFormatException")},
-        KindCase{"nilObject", [] { throw Errors::NilObjectError("absent"); },
+        KindCase{"nilObject", [] { throw NilObjectError("absent"); },
                  QStringLiteral("NilObjectException")},
         KindCase{"emptyOptional", [] { (void)std::optional<int>().value(); },
                  QStringLiteral("NilObjectException")},
@@ -82,11 +83,11 @@ TEST(CrashReport, noErrorCountsAsHandled) {
 TEST(CrashReport, ownErrorsCarryTheirTypeNameAndTheStackWhereTheyWereRaised) {
     std::exception_ptr error;
     try {
-        throw Errors::NilObjectError("absent");
+        throw NilObjectError("absent");
     } catch (...) {
         error = std::current_exception();
     }
-    EXPECT_EQ(CrashReport::typeName(error), QStringLiteral("Errors::NilObjectError"));
+    EXPECT_EQ(CrashReport::typeName(error), QStringLiteral("NilObjectError"));
     EXPECT_FALSE(CrashReport::stack(error).isEmpty());
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Errors.h"
+#include "app/CallStack.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Errors {
+namespace CallStack {
 namespace {
 
 // "binary(_ZN3FooC1Ev+0x1c) [0x55...]" with the mangled name made readable.
@@ -28,9 +28,7 @@ QString readableFrame(const char* symbol) {
 
 } // namespace
 
-Error::Error(const std::string& what) : std::runtime_error(what), m_stack(currentStack(2)) {}
-
-QStringList currentStack(int skip) {
+QStringList current(int skip) {
     constexpr int MaxFrames = 64;
     void* addresses[MaxFrames];
     const int count = ::backtrace(addresses, MaxFrames);
@@ -44,4 +42,4 @@ QStringList currentStack(int skip) {
     return frames;
 }
 
-} // namespace Errors
+} // namespace CallStack
