@@ -3,6 +3,7 @@
 
 #include "app/NilObjectError.h"
 #include "intake/LinkParser.h"
+#include "intake/PrintRecovery.h"
 #include "platform/Alerts.h"
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
@@ -27,11 +28,15 @@ QString usableSupportFolder(const QString& folder) {
 
 Application::Application(const QString& supportFolder, Alerts& alerts, Notifier& notifier,
                          ShellRunner& shell, QObject* parent)
-    : QObject(parent), m_alerts(alerts), m_settings(usableSupportFolder(supportFolder), alerts),
-      m_catalog(shell), m_gathering(m_settings), m_labelPrinter(m_settings, shell, alerts),
+    : QObject(parent), m_alerts(alerts), m_shell(shell),
+      m_settings(usableSupportFolder(supportFolder), alerts), m_catalog(shell),
+      m_gathering(m_settings), m_labelPrinter(m_settings, shell, alerts),
       m_afterPrint(m_settings, alerts, m_clock), m_chooser(m_catalog, m_settings, alerts),
-      m_queue(m_settings, m_gathering, m_chooser, m_labelPrinter, m_afterPrint, notifier, m_clock),
-      m_watcher(m_settings, m_queue), m_downloader(m_network, m_downloadFolder),
+      m_journal(
+          QDir(m_settings.supportFolder()).filePath(QString::fromLatin1(PrintJournal::FileName))),
+      m_queue({m_settings, m_gathering, m_chooser, m_labelPrinter, m_afterPrint, m_journal,
+               m_writes, notifier, alerts, m_clock}),
+      m_watcher(m_settings, m_queue, m_writes), m_downloader(m_network, m_downloadFolder),
       m_remoteJobs(m_catalog, m_queue, m_downloader, alerts) {
     // The printer of the settings is gone: stop watching and let the user choose another.
     connect(&m_chooser, &PrinterChooser::printerMissing, this, [this] {
@@ -51,6 +56,9 @@ void Application::start() {
     if (PaperSizeRef size =
             m_catalog.sizeByKeyword(m_settings.selectedPrinter(), m_settings.selectedSize()))
         m_queue.batch().selection().setSize(size);
+    // Before anything is printed again: a file the last run handed over is not printed twice.
+    CupsJobs jobs(m_shell, m_downloadFolder.path());
+    PrintRecovery(m_journal, jobs, m_afterPrint).run();
     // App Nap and the Dock have no counterpart here: timers are not throttled, and the window
     // list shows the settings window whenever it is open.
     m_watcher.startAtLaunch();

@@ -8,9 +8,12 @@
 #include "intake/Downloader.h"
 #include "intake/FileGathering.h"
 #include "intake/FolderWatcher.h"
+#include "intake/PrintJournal.h"
 #include "intake/RemoteJobQueue.h"
 #include "platform/FileItem.h"
 #include "platform/SystemClock.h"
+#include "platform/WriteTracker.h"
+#include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
 #include "printing/LabelPrinter.h"
@@ -37,7 +40,8 @@ public:
                 ShellRunner& shell, QObject* parent = nullptr);
     ~Application() override;
 
-    // Start-up: printer catalog, settings, watched folder, web service, status item.
+    // Start-up: printer catalog, settings, what the last run left on its way to CUPS, watched
+    // folder, web service, status item.
     void start();
 
     // Carries out what launches of the program asked for, in order.
@@ -77,6 +81,7 @@ private:
     void onFolderVanished(const QString& location);
 
     Alerts& m_alerts;
+    ShellRunner& m_shell;
     SystemClock m_clock;
     SettingsStore m_settings;
     PrinterCatalog m_catalog;
@@ -84,6 +89,8 @@ private:
     LabelPrinter m_labelPrinter;
     AfterPrint m_afterPrint;
     PrinterChooser m_chooser;
+    PrintJournal m_journal;
+    WriteTracker m_writes;
     DispatchQueue m_queue;
     FolderWatcher m_watcher;
     QNetworkAccessManager m_network;

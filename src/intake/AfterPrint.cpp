@@ -8,16 +8,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 AfterPrint::AfterPrint(const SettingsStore& settings, Alerts& alerts, const Clock& clock)
     : m_settings(settings), m_alerts(alerts), m_clock(clock) {}
 
-void AfterPrint::apply(PrintOrigin origin, const QString& path) {
+void AfterPrint::apply(PrintOrigin origin, const QString& path, const FileIdentity& printed) {
+    if (FileIdentity::of(path) != printed)
+        return;
     switch (origin) {
     case PrintOrigin::WatchFolder:
         moveOrDelete(path);
         break;
     case PrintOrigin::RemoteJob:
+        if (!isDisposable(path))
+            break;
         if (m_settings.moveOrDeleteDropped())
             moveOrDelete(path);
         else
@@ -29,6 +34,20 @@ void AfterPrint::apply(PrintOrigin origin, const QString& path) {
             moveOrDelete(path);
         break;
     }
+}
+
+bool AfterPrint::isDisposable(const QString& path) {
+    // Links and ".." are resolved first, so a path cannot step out of those folders.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    for (const QString& folder :
+         {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)}) {
+        const QString canonical = QDir(folder).canonicalPath();
+        if (!canonical.isEmpty() && file.startsWith(canonical + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 void AfterPrint::tellKept(const QString& path, const QString& why) {

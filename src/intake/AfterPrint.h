@@ -2,6 +2,7 @@
 #pragma once
 
 #include "intake/PrintOrigin.h"
+#include "platform/FileIdentity.h"
 
 #include <QString>
 
@@ -10,12 +11,16 @@ class Clock;
 class SettingsStore;
 
 // What becomes of a printed file: a watched file is deleted or moved, a remote job's download is
-// deleted, and dropped files are moved or deleted only when "movDelDropped" is on.
+// deleted, and dropped files are moved or deleted only when "movDelDropped" is on. A file that
+// changed since it was printed is new work and stays. A link names its file, and links come from
+// web pages: a remote job's file is removed only when it lies in the temporary or the download
+// folder, where our downloads and a browser's go.
 class AfterPrint {
 public:
     AfterPrint(const SettingsStore& settings, Alerts& alerts, const Clock& clock);
 
-    void apply(PrintOrigin origin, const QString& path);
+    // `printed`: the file's identity when it was handed to CUPS.
+    void apply(PrintOrigin origin, const QString& path, const FileIdentity& printed);
 
     // Deletes the file ("watchDelMove" 0) or moves it into "watchMoveLocation" by copy and
     // delete. A file that cannot be copied stays where it is and the user is told.
@@ -23,6 +28,7 @@ public:
 
 private:
     void tellKept(const QString& path, const QString& why);
+    static bool isDisposable(const QString& path);
 
     const SettingsStore& m_settings;
     Alerts& m_alerts;

@@ -3,25 +3,32 @@
 
 #include "intake/AfterPrint.h"
 #include "intake/FileGathering.h"
+#include "intake/PrintJournal.h"
+#include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "printers/PrinterChooser.h"
 #include "printing/LabelLanguage.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
 
-#include <QDateTime>
+#include <QFileInfo>
 
-DispatchQueue::DispatchQueue(const SettingsStore& settings, FileGathering& gathering,
-                             PrinterChooser& chooser, LabelPrinter& printer, AfterPrint& afterPrint,
-                             Notifier& notifier, const Clock& clock, QObject* parent)
-    : QObject(parent), m_settings(settings), m_gathering(gathering), m_chooser(chooser),
-      m_printer(printer), m_afterPrint(afterPrint), m_clock(clock), m_batch(settings, notifier) {
+namespace {
+bool isInteractive(const DispatchRequest& request) {
+    return request.origin != PrintOrigin::WatchFolder;
+}
+} // namespace
+
+DispatchQueue::DispatchQueue(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_batch(services.settings, services.notifier),
+      m_watched(services.writes, services.alerts, services.clock) {
     m_pause.setSingleShot(true);
     m_pause.setInterval(100);
     connect(&m_pause, &QTimer::timeout, this, &DispatchQueue::step);
     connect(&m_batch, &Batch::endDue, this, &DispatchQueue::onBatchEndDue);
-    connect(&m_chooser, &PrinterChooser::askingStarted, &m_batch, &Batch::holdEndTimer);
-    connect(&m_chooser, &PrinterChooser::askingFinished, &m_batch, &Batch::releaseEndTimer);
+    connect(&m_services.chooser, &PrinterChooser::askingStarted, &m_batch, &Batch::holdEndTimer);
+    connect(&m_services.chooser, &PrinterChooser::askingFinished, &m_batch,
+            &Batch::releaseEndTimer);
 }
 
 void DispatchQueue::enqueue(DispatchRequest request) {
@@ -30,13 +37,14 @@ void DispatchQueue::enqueue(DispatchRequest request) {
 }
 
 bool DispatchQueue::hasWatchFolderWork() const {
-    if (m_current && m_current->origin == PrintOrigin::WatchFolder)
+    if (m_parked || (m_current && !isInteractive(m_current->request)))
         return true;
-    for (const DispatchRequest& request : m_queue) {
-        if (request.origin == PrintOrigin::WatchFolder)
-            return true;
-    }
-    return false;
+    return std::any_of(m_queue.cbegin(), m_queue.cend(),
+                       [](const DispatchRequest& request) { return !isInteractive(request); });
+}
+
+bool DispatchQueue::hasInteractiveWork() const {
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), isInteractive);
 }
 
 // The batch never ends while a dispatch is running or waiting; the dispatch then starts the
@@ -49,124 +57,137 @@ void DispatchQueue::onBatchEndDue() {
     m_batch.end();
 }
 
-DispatchQueue::Look DispatchQueue::lookAt(const QFileInfo& info) {
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
-// Starts waiting dispatches until one pauses or the queue is empty. A loop, so a run of
-// dispatches that finish at once does not recurse.
+// Starts waiting dispatches until one pauses or the queue is empty: interactive ones first, then
+// a parked watched-folder dispatch, then the rest in order. A loop, so a run of dispatches that
+// finish at once does not recurse.
 void DispatchQueue::pump() {
     if (m_pumping)
         return;
     m_pumping = true;
-    while (!m_current && !m_queue.isEmpty())
-        start(m_queue.takeFirst());
+    while (!m_current) {
+        const auto interactive = std::find_if(m_queue.begin(), m_queue.end(), isInteractive);
+        if (interactive != m_queue.end()) {
+            DispatchRequest request = std::move(*interactive);
+            m_queue.erase(interactive);
+            start(std::move(request));
+        } else if (m_parked) {
+            m_current = std::exchange(m_parked, std::nullopt);
+            step();
+        } else if (!m_queue.isEmpty()) {
+            start(m_queue.takeFirst());
+        } else {
+            break;
+        }
+    }
     m_pumping = false;
 }
 
 void DispatchQueue::start(DispatchRequest request) {
-    m_current = std::move(request);
-    m_files.clear();
-    m_next = 0;
-    m_printed = 0;
-    m_thisLook.clear();
+    m_current = Work{std::move(request), {}, 0, {}, {}};
     m_batch.startEndTimer(false);
+    Work& work = *m_current;
+    Alerts::Capture capture(m_services.alerts);
     const std::optional<PrintTarget> target =
-        m_chooser.choose(m_batch.selection(), m_current->target);
+        m_services.chooser.choose(m_batch.selection(), work.request.target);
+    work.result.problems += capture.texts();
     if (!target) {
         finish();
         return;
     }
-    m_target = *target;
-    m_files = m_gathering.gather(m_current->item, m_current->origin);
-    if (m_current->origin == PrintOrigin::WatchFolder)
-        leaveOutMoveFolder();
+    work.target = *target;
+    work.files = m_services.gathering.gather(work.request.item, work.request.origin);
+    if (!isInteractive(work.request)) {
+        leaveOutMoveFolder(work);
+        m_watched.beginLook(work.request.item.nativePath());
+    }
     step();
 }
 
 // Files moved into a folder inside the watched one would be printed again at every tick.
-void DispatchQueue::leaveOutMoveFolder() {
-    if (m_settings.deleteAfterPrint())
+void DispatchQueue::leaveOutMoveFolder(Work& work) const {
+    if (m_services.settings.deleteAfterPrint())
         return;
-    const QString moveFolder = QFileInfo(m_settings.watchMoveLocation()).canonicalFilePath();
+    const QString moveFolder =
+        QFileInfo(m_services.settings.watchMoveLocation()).canonicalFilePath();
     if (moveFolder.isEmpty())
         return;
     const QString prefix = moveFolder + QLatin1Char('/');
-    m_files.removeIf([&](const FoundFile& found) {
+    work.files.removeIf([&](const FoundFile& found) {
         const QString path = QFileInfo(found.path()).canonicalFilePath();
         return path == moveFolder || path.startsWith(prefix);
     });
 }
 
-// Whether a watched file is ready: not changed since the previous look and at least a second
-// old, and not a file printed before that could not be moved away.
-bool DispatchQueue::isReady(const QFileInfo& info) {
-    const QString path = info.filePath();
-    const Look now = lookAt(info);
-    m_thisLook.insert(path, now);
-    const auto held = m_held.constFind(path);
-    if (held != m_held.cend()) {
-        if (*held == now)
-            return false;
-        m_held.erase(held);
-    }
-    const auto before = m_lastLook.constFind(path);
-    if (before != m_lastLook.cend() && *before != now)
-        return false;
-    const qint64 age = m_clock.now().toMSecsSinceEpoch() - now.modifiedMs;
-    return age >= 1000 || age < -1000;
-}
-
 void DispatchQueue::step() {
-    while (m_next < m_files.size()) {
-        const FoundFile found = m_files[m_next++];
+    Work& work = *m_current;
+    const bool watched = !isInteractive(work.request);
+    while (work.next < work.files.size()) {
+        if (watched && hasInteractiveWork()) {
+            m_parked = std::exchange(m_current, std::nullopt);
+            pump();
+            return;
+        }
+        const FoundFile found = work.files[work.next++];
         const QString path = found.path();
-        const QFileInfo info(path);
-        // Only regular files: folders named like label files, pipes and devices are passed over.
-        if (path.isEmpty() || !info.isFile())
+        if (watched && !m_watched.isReady(path))
             continue;
-        const QString language = found.language();
+        // Only regular files: folders named like label files, pipes and devices are passed over.
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
         // A PDF that the settings keep from printing is left alone rather than counted and
         // removed.
-        if (LabelLanguage::isPdf(language) && !m_settings.pdfsAllowed())
+        if (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed())
             continue;
-        const bool watched = m_current->origin == PrintOrigin::WatchFolder;
-        if (watched && !isReady(info))
-            continue;
-        m_batch.selection().setCurrent(m_target);
-        if (!m_printer.print(path, language, m_target)) {
-            // Not handed to CUPS (the user has been told): the file stays where it is, and a
-            // watched file waits until it changes rather than failing again at every tick.
-            if (watched && QFileInfo::exists(path))
-                m_held.insert(path, lookAt(QFileInfo(path)));
-            continue;
-        }
-        m_batch.countPrinted(path);
-        ++m_printed;
-        m_afterPrint.apply(m_current->origin, path);
+        const bool handedOver = printOne(work, found);
+        // A file that stays (not handed to CUPS, or kept after printing) waits until it changes
+        // rather than being taken again at every tick.
         if (watched && QFileInfo::exists(path))
-            m_held.insert(path, lookAt(QFileInfo(path)));
-        m_pause.start();
-        return;
+            m_watched.hold(path);
+        if (handedOver) {
+            m_pause.start();
+            return;
+        }
     }
     finish();
 }
 
-void DispatchQueue::finish() {
-    DispatchRequest done = std::move(*m_current);
-    m_current.reset();
-    if (done.origin == PrintOrigin::WatchFolder) {
-        m_lastLook = std::move(m_thisLook);
-        // Files held back that are gone no longer need remembering.
-        m_held.removeIf([this](const auto& entry) { return !m_lastLook.contains(entry.key()); });
+bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
+    const QString path = found.path();
+    const auto identity = FileIdentity::of(path);
+    if (!identity)
+        return false;
+    Alerts::Capture capture(m_services.alerts);
+    PrintJournal::Entry entry{path,
+                              *identity,
+                              work.request.origin,
+                              work.target.printer->queueName(),
+                              m_services.printer.jobName(path, found.language()),
+                              m_services.clock.now(),
+                              PrintJournal::Stage::Submitting};
+    m_services.journal.recordSubmitting(entry);
+    m_batch.selection().setCurrent(work.target);
+    const bool handedOver = m_services.printer.print(path, found.language(), work.target);
+    if (handedOver) {
+        m_services.journal.markHandedOver(path);
+        m_batch.countPrinted(path);
+        ++work.result.handedOver;
+        m_services.afterPrint.apply(work.request.origin, path, *identity);
     }
-    m_thisLook.clear();
-    m_files.clear();
-    if (m_printed > 0 || m_endDeferred) {
+    m_services.journal.remove(path);
+    work.result.problems += capture.texts();
+    return handedOver;
+}
+
+void DispatchQueue::finish() {
+    Work work = std::move(*m_current);
+    m_current.reset();
+    if (!isInteractive(work.request))
+        m_watched.endLook();
+    if (work.result.handedOver > 0 || m_endDeferred) {
         m_endDeferred = false;
         m_batch.startEndTimer(true);
     }
-    if (done.done)
-        done.done();
+    if (work.request.done)
+        work.request.done(work.result);
     pump();
 }

@@ -4,9 +4,8 @@
 #include "intake/Batch.h"
 #include "intake/DispatchRequest.h"
 #include "intake/FoundFile.h"
+#include "intake/WatchedFileCheck.h"
 
-#include <QFileInfo>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -14,29 +13,44 @@
 #include <optional>
 
 class AfterPrint;
+class Alerts;
 class Clock;
 class FileGathering;
 class LabelPrinter;
 class Notifier;
+class PrintJournal;
 class PrinterChooser;
 class SettingsStore;
+class WriteTracker;
 
 // The one dispatch every intake path ends in: choose the printer, gather the printable files,
 // print each, then move, delete or keep it by origin. Dispatches run one at a time on the event
-// thread, in the order they were asked for; one asked for while another runs waits its turn.
-// Each file is followed by a pause of 100 ms, during which other events run.
+// thread, in the order they were asked for. Each file is followed by a pause of 100 ms, during
+// which other events run. Interactive work (web requests, links, dropped and opened files) goes
+// ahead of watched-folder files still waiting: between two files, never in the middle of one.
 class DispatchQueue final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DispatchQueue)
 public:
-    DispatchQueue(const SettingsStore& settings, FileGathering& gathering, PrinterChooser& chooser,
-                  LabelPrinter& printer, AfterPrint& afterPrint, Notifier& notifier,
-                  const Clock& clock, QObject* parent = nullptr);
+    struct Services {
+        const SettingsStore& settings;
+        FileGathering& gathering;
+        PrinterChooser& chooser;
+        LabelPrinter& printer;
+        AfterPrint& afterPrint;
+        PrintJournal& journal;
+        const WriteTracker& writes;
+        Notifier& notifier;
+        Alerts& alerts;
+        const Clock& clock;
+    };
+
+    explicit DispatchQueue(const Services& services, QObject* parent = nullptr);
 
     void enqueue(DispatchRequest request);
 
     // Whether a dispatch is running or waiting; the end of a batch waits for it.
-    bool isBusy() const { return m_current.has_value() || !m_queue.isEmpty(); }
+    bool isBusy() const { return m_current || m_parked || !m_queue.isEmpty(); }
     // Whether a dispatch of the watched folder is running or waiting.
     bool hasWatchFolderWork() const;
 
@@ -44,40 +58,33 @@ public:
     Batch& batch() { return m_batch; }
 
 private:
-    // What a watched file looked like, to tell a file still being written from a finished one.
-    struct Look {
-        qint64 size = -1;
-        qint64 modifiedMs = 0;
-        bool operator==(const Look&) const = default;
+    // A dispatch under way: its request, files and progress.
+    struct Work {
+        DispatchRequest request;
+        QList<FoundFile> files;
+        qsizetype next = 0;
+        PrintTarget target;
+        DispatchResult result;
     };
-    static Look lookAt(const QFileInfo& info);
 
+    bool hasInteractiveWork() const;
     void pump();
     void start(DispatchRequest request);
-    void leaveOutMoveFolder();
-    bool isReady(const QFileInfo& info);
+    void leaveOutMoveFolder(Work& work) const;
     void step();
+    // Hands one file to CUPS; true when it went.
+    bool printOne(Work& work, const FoundFile& found);
     void finish();
     void onBatchEndDue();
 
-    const SettingsStore& m_settings;
-    FileGathering& m_gathering;
-    PrinterChooser& m_chooser;
-    LabelPrinter& m_printer;
-    AfterPrint& m_afterPrint;
-    const Clock& m_clock;
+    Services m_services;
     Batch m_batch;
-
+    WatchedFileCheck m_watched;
     QList<DispatchRequest> m_queue;
-    std::optional<DispatchRequest> m_current;
+    std::optional<Work> m_current;
+    // A watched-folder dispatch set aside for interactive work.
+    std::optional<Work> m_parked;
     bool m_pumping = false;
     bool m_endDeferred = false;
-    QList<FoundFile> m_files;
-    qsizetype m_next = 0;
-    qint64 m_printed = 0;
-    PrintTarget m_target;
     QTimer m_pause;
-    QHash<QString, Look> m_lastLook;
-    QHash<QString, Look> m_thisLook;
-    QHash<QString, Look> m_held;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "intake/DispatchResult.h"
 #include "intake/PrintOrigin.h"
 #include "platform/FileItem.h"
 #include "printers/PrintTarget.h"
@@ -15,5 +16,5 @@ struct DispatchRequest {
     PrintOrigin origin = PrintOrigin::Dropped;
     std::optional<PrintTarget> target;
     // Called once the dispatch has finished (printed, skipped or found nothing to print).
-    std::function<void()> done;
+    std::function<void(const DispatchResult&)> done;
 };

@@ -3,12 +3,14 @@
 
 #include "intake/DispatchQueue.h"
 #include "platform/TextRules.h"
+#include "platform/WriteTracker.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
 
-FolderWatcher::FolderWatcher(const SettingsStore& settings, DispatchQueue& queue, QObject* parent)
-    : QObject(parent), m_settings(settings), m_queue(queue) {
+FolderWatcher::FolderWatcher(const SettingsStore& settings, DispatchQueue& queue,
+                             WriteTracker& writes, QObject* parent)
+    : QObject(parent), m_settings(settings), m_queue(queue), m_writes(writes) {
     m_timer.setInterval(m_settings.watchPeriodMs());
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FolderWatcher::tick);
@@ -24,11 +26,14 @@ void FolderWatcher::onSettingChanged(const QString& key) {
 }
 
 void FolderWatcher::start() {
+    // Folders inotify cannot follow (some network mounts) still get the stability check.
+    m_writes.watch(m_settings.watchLocation());
     m_timer.start();
 }
 
 void FolderWatcher::stop() {
     m_timer.stop();
+    m_writes.unwatch();
 }
 
 void FolderWatcher::restart() {

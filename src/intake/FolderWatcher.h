@@ -6,6 +6,7 @@
 
 class DispatchQueue;
 class SettingsStore;
+class WriteTracker;
 
 // Folder watching: a repeating timer whose every tick dispatches the folder of the
 // "watchLocation" setting, with the period of "watchCheckFrequency". A tick while the previous
@@ -14,7 +15,9 @@ class FolderWatcher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FolderWatcher)
 public:
-    FolderWatcher(const SettingsStore& settings, DispatchQueue& queue, QObject* parent = nullptr);
+    // `writes` follows the watched folder while watching runs.
+    FolderWatcher(const SettingsStore& settings, DispatchQueue& queue, WriteTracker& writes,
+                  QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -39,5 +42,6 @@ private:
 
     const SettingsStore& m_settings;
     DispatchQueue& m_queue;
+    WriteTracker& m_writes;
     QTimer m_timer;
 };

@@ -47,6 +47,12 @@ bool LabelPrinter::print(const QString& path, const QString& language, const Pri
     return false;
 }
 
+QString LabelPrinter::jobName(const QString& path, const QString& language) const {
+    const bool rewritten = isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}) &&
+                           (m_settings.translateDpi() || m_settings.forceSize());
+    return rewritten ? QStringLiteral("spool.zpl") : QFileInfo(path).fileName();
+}
+
 bool LabelPrinter::printZpl(const QString& path, const PrintTarget& target) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         m_alerts.show(QStringLiteral("File path not vaild: \n\n") +

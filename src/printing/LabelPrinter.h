@@ -21,6 +21,10 @@ public:
     // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
     bool print(const QString& path, const QString& language, const PrintTarget& target);
 
+    // The name CUPS gives the job that print() submits for the file: the name of the file lpr
+    // is given (spool.zpl when the text is rewritten first).
+    QString jobName(const QString& path, const QString& language) const;
+
 private:
     bool printZpl(const QString& path, const PrintTarget& target);
     bool printPdf(const QString& path, const PrintTarget& target);

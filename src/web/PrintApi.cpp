@@ -61,8 +61,9 @@ PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, Dispa
       m_downloader(downloader) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
-    // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
-    // byte of them keeps the time independent of the first difference.
+    // Digests of the folded texts have one length whatever the tokens' lengths;
+    // comparing every byte of them keeps the time independent of the first
+    // difference.
     const auto digest = [](QStringView text) {
         return QCryptographicHash::hash(TextRules::foldCase(text).toUtf8(),
                                         QCryptographicHash::Sha256);
@@ -97,8 +98,9 @@ void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
 }
 
 QByteArray PrintApi::listPrinters() const {
-    // Records never change once made, so the same records give the same reply: web pages poll
-    // this, and the table is only rebuilt when printers are listed again.
+    // Records never change once made, so the same records give the same reply:
+    // web pages poll this, and the table is only rebuilt when printers are listed
+    // again.
     const QList<PrinterRef>& printers = m_catalog.table().printers();
     if (m_listedPrinters && *m_listedPrinters == printers)
         return m_listReply;
@@ -184,7 +186,8 @@ void PrintApi::beginPrint() {
     if (body.contains(QStringLiteral("Sender")))
         batch.setSender(memberText(body, QStringLiteral("Sender")));
 
-    // Without "Printer" the dispatch gets no printer and the printer choice decides.
+    // Without "Printer" the dispatch gets no printer and the printer choice
+    // decides.
     if (body.contains(QStringLiteral("Printer"))) {
         work.printerName = memberText(body, QStringLiteral("Printer"));
         // The record is kept: the table may be rebuilt while the file downloads.
@@ -215,7 +218,8 @@ void PrintApi::beginPrint() {
         }
     }
 
-    // Inline data wins over an address, so the address is not fetched at all then.
+    // Inline data wins over an address, so the address is not fetched at all
+    // then.
     if (body.contains(QStringLiteral("Data"))) {
         if (!body.contains(QStringLiteral("ContentType"))) {
             endPrint(error(QStringLiteral("No ContentType For Data")));
@@ -237,8 +241,9 @@ void PrintApi::beginPrint() {
             m_downloader.create(address, extension, {DownloadTimeoutMs, /*strict=*/false}, this);
         connect(download, &Download::finished, this, [this, download](const FileItem& file) {
             download->deleteLater();
-            // A download that failed leaves an empty file; answering "Success" for it would
-            // hide the failure, so the empty file goes and the client hears the file is missing.
+            // A download that failed leaves an empty file; answering
+            // "Success" for it would hide the failure, so the empty file goes
+            // and the client hears the file is missing.
             if (!file.isNull() && file.exists() && !file.isFolder() &&
                 QFileInfo(file.nativePath()).size() == 0)
                 QFile::remove(file.nativePath());
@@ -268,13 +273,13 @@ void PrintApi::dispatchFile(const FileItem& file) {
     if (work.printer)
         target = PrintTarget{work.printer, m_queue.batch().selection().size()};
     QPointer<PrintApi> self(this);
-    m_queue.enqueue({file, PrintOrigin::WebRequest, target, [self] {
+    m_queue.enqueue({file, PrintOrigin::WebRequest, target, [self](const DispatchResult& result) {
                          if (self)
-                             self->dispatchDone();
+                             self->dispatchDone(result);
                      }});
 }
 
-void PrintApi::dispatchDone() {
+void PrintApi::dispatchDone(const DispatchResult& result) {
     // Back to the size of the settings for the printer of this request.
     const auto sizes = m_catalog.paperSizes(m_waiting.front().printerName);
     if (m_settings.hasSelectedSize() && sizes) {
@@ -284,7 +289,13 @@ void PrintApi::dispatchDone() {
                 m_queue.batch().selection().setSize(size);
         }
     }
-    endPrint(success());
+    // "Success" only for work that reached CUPS; otherwise the client hears why,
+    // as the user did.
+    if (result.handedOver > 0)
+        endPrint(success());
+    else
+        endPrint(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
+                                                 : result.problems.constFirst()));
 }
 
 void PrintApi::endPrint(const QByteArray& reply) {

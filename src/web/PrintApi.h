@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "intake/DispatchResult.h"
 #include "platform/FileItem.h"
 #include "printers/PrinterInfo.h"
 #include "web/HttpRequestHandler.h"
@@ -14,10 +15,11 @@
 #include <deque>
 #include <optional>
 
-// The JSON print interface behind the web service: printers, their label sizes, and printing a
-// file given by address or inline. Print requests run one after another, each from its download
-// through its dispatch, since they share the batch's label size; other requests are answered at
-// once. Settings are only read.
+// The JSON print interface behind the web service: printers, their label sizes,
+// and printing a file given by address or inline. Print requests run one after
+// another, each from its download through its dispatch, since they share the
+// batch's label size; other requests are answered at once. Settings are only
+// read.
 class Batch;
 class Download;
 class Downloader;
@@ -39,8 +41,9 @@ public:
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
 
-    // Whether a client's token equals the configured one, letter case aside. The time taken does
-    // not depend on where the two differ. An empty configured token matches nothing.
+    // Whether a client's token equals the configured one, letter case aside. The
+    // time taken does not depend on where the two differ. An empty configured
+    // token matches nothing.
     static bool tokenMatches(QStringView given, QStringView configured);
 
     // The whole time a download of a print request may take to start answering.
@@ -58,7 +61,7 @@ private:
     void startNext();
     void beginPrint();
     void dispatchFile(const FileItem& file);
-    void dispatchDone();
+    void dispatchDone(const DispatchResult& result);
     void endPrint(const QByteArray& reply);
 
     const SettingsStore& m_settings;

@@ -7,18 +7,24 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Records every command's words and answers from a table keyed by the words joined with single
 // spaces. A command without an answer succeeds with no output.
 class FakeShellRunner final : public ShellRunner {
 public:
     ShellResult run(const QStringList& words) override {
         m_commands.append(words);
+        if (m_onRun)
+            m_onRun(words);
         return m_answers.value(words.join(QLatin1Char(' ')), ShellResult{true, QString()});
     }
 
     void answer(const QString& command, const QString& output, bool succeeded = true) {
         m_answers.insert(command, ShellResult{succeeded, succeeded ? output : QString()});
     }
+    // Called with each command as it runs, before it answers: what happens meanwhile.
+    void setOnRun(std::function<void(const QStringList&)> onRun) { m_onRun = std::move(onRun); }
     const QList<QStringList>& commands() const { return m_commands; }
     // The commands so far, each joined with single spaces; clears the record.
     QStringList takeCommandLines() {
@@ -31,4 +37,5 @@ public:
 private:
     QHash<QString, ShellResult> m_answers;
     QList<QStringList> m_commands;
+    std::function<void(const QStringList&)> m_onRun;
 };

@@ -34,23 +34,34 @@ QString unique(const char* name) {
 
 const QByteArray Label = "^XA\r\n^FO50,50^A0N,40,40^FDSkelvane \xc3\xbc^FS\r\n^XZ\r\n";
 
-TEST(RunningApp, fileLinkPrintsOnTheSettingsPrinterAndDeletesTheFile) {
+// Links come from web pages: a linked file is removed after printing only where downloads go
+// (the temporary and the download folder), never from the user's own folders.
+TEST(RunningApp, fileLinkPrintsOnTheSettingsPrinterAndDeletesOnlyATemporaryFile) {
     SKELVANE_REQUIRE_CUPS();
     TestFolders folders;
     Rig::LabelQueue desk(QStringLiteral("AppFileLink"), unique("File Link Desk"));
     ASSERT_TRUE(desk.ok());
     writeSettings(folders, desk.description());
-    const QString file = folders.writeFile(QStringLiteral("x y/label.zpl"), Label);
+    const QString own = folders.writeFile(QStringLiteral("x y/label.zpl"), Label);
 
     SkelvaneProcess app(folders);
+    const QString temporary = QDir(app.temporaryFolder()).filePath(QStringLiteral("fetched.zpl"));
+    QFile file(temporary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Label);
+    file.close();
     ASSERT_TRUE(app.start());
     qint64 elapsed = 0;
-    EXPECT_EQ(app.launch({QStringLiteral("skvln://file=") + file}, &elapsed), 0);
+    EXPECT_EQ(app.launch({QStringLiteral("skvln://file=") + own}, &elapsed), 0);
     EXPECT_LT(elapsed, 1000);
-
     ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
     EXPECT_EQ(desk.job(0), Label);
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(file); }, 5000));
+
+    EXPECT_EQ(app.launch({QStringLiteral("skvln://file=") + temporary}), 0);
+    ASSERT_TRUE(desk.waitForJobs(2)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(1), Label);
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(temporary); }, 5000));
+    EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST(RunningApp, urlLinkDownloadsWithItsQueryAndPrintsOnTheNamedPrinter) {

@@ -53,7 +53,11 @@ struct IntakeRig {
     // Hands a file or folder to the dispatch as the given origin.
     void dispatch(const QString& path, PrintOrigin origin, std::function<void()> done = {},
                   std::optional<PrintTarget> target = std::nullopt) {
-        app.queue().enqueue({FileItem(path), origin, std::move(target), std::move(done)});
+        app.queue().enqueue({FileItem(path), origin, std::move(target),
+                             [done = std::move(done)](const DispatchResult&) {
+                                 if (done)
+                                     done();
+                             }});
     }
 
     TestFolders folders;

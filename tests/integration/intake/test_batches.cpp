@@ -111,10 +111,12 @@ TEST(Batch, twoDispatchesHalfASecondApartGiveOneNotificationCountingFive) {
     for (int i = 0; i < 3; ++i)
         rig.folders.writeFile(QStringLiteral("second/%1.zpl").arg(i), zpl("second"));
     rig.app.dispatchQueue().enqueue({FileItem(rig.path(QStringLiteral("first"))),
-                                     PrintOrigin::Dropped, std::nullopt, [&] { ++done; }});
+                                     PrintOrigin::Dropped, std::nullopt,
+                                     [&](const DispatchResult&) { ++done; }});
     QTimer::singleShot(500, [&] {
         rig.app.dispatchQueue().enqueue({FileItem(rig.path(QStringLiteral("second"))),
-                                         PrintOrigin::Dropped, std::nullopt, [&] { ++done; }});
+                                         PrintOrigin::Dropped, std::nullopt,
+                                         [&](const DispatchResult&) { ++done; }});
     });
     ASSERT_TRUE(rig.queue.waitForJobs(5, 10000));
     ASSERT_TRUE(

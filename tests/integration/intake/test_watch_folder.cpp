@@ -100,6 +100,53 @@ TEST(WatchFolder, fileWrittenSlowlyIsPrintedOnceWhole) {
     EXPECT_FALSE(QFile::exists(file.fileName()));
 }
 
+// A writer that keeps its file open and pauses longer than the period between parts, as a
+// program writing a label over a slow connection does: nothing is printed until it closes.
+TEST(WatchFolder, fileKeptOpenByItsWriterIsPrintedWholeOnceClosed) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Open Writer"), 1);
+    ASSERT_TRUE(rig.queue.ok());
+    rig.watcher().start();
+    QFile file(rig.watched + QStringLiteral("/open.zpl"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray whole;
+    for (int part = 0; part < 4; ++part) {
+        const QByteArray bytes = zpl("part " + QByteArray::number(part));
+        file.write(bytes);
+        file.flush();
+        whole += bytes;
+        spinFor(2500);
+        ASSERT_EQ(rig.queue.jobCount(), 0) << "printed while being written, after part " << part;
+    }
+    file.close();
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 8000));
+    spinFor(2500);
+    ASSERT_EQ(rig.queue.jobCount(), 1);
+    EXPECT_EQ(rig.queue.job(0), whole);
+    EXPECT_FALSE(QFile::exists(file.fileName()));
+}
+
+// A watched folder is often a shared drop folder: a link in it must not print a file from
+// anywhere, and the link itself stays.
+TEST(WatchFolder, linkToAFileOutsideIsNeverPrintedAndToldOnce) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Link"), 1);
+    ASSERT_TRUE(rig.queue.ok());
+    const QString link = rig.watched + QStringLiteral("/pw.zpl");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), link));
+    writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("label"));
+    rig.watcher().start();
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 8000));
+    spinFor(3000);
+    EXPECT_EQ(rig.queue.jobCount(), 1);
+    EXPECT_EQ(rig.queue.job(0), zpl("label"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(
+        rig.app.alerts().take(),
+        QStringList{QStringLiteral(
+            "The link \"pw.zpl\" in the watched folder points outside it and is not printed.")});
+}
+
 TEST(WatchFolder, ticksThatFallDueDuringADispatchPrintNothingTwice) {
     SKELVANE_REQUIRE_CUPS();
     WatchRig rig(QStringLiteral("Watch Many"), 1);

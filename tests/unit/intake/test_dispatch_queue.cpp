@@ -5,6 +5,8 @@
 #include "intake/AfterPrint.h"
 #include "intake/DispatchQueue.h"
 #include "intake/FileGathering.h"
+#include "intake/PrintJournal.h"
+#include "platform/WriteTracker.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
 #include "printing/LabelPrinter.h"
@@ -69,7 +71,8 @@ protected:
                   std::optional<PrintTarget> target = std::nullopt) {
         // Shared, so that a dispatch that finishes after a failed wait writes nowhere stale.
         const auto done = std::make_shared<bool>(false);
-        queue.enqueue({FileItem(path), origin, std::move(target), [done] { *done = true; }});
+        queue.enqueue({FileItem(path), origin, std::move(target),
+                       [done](const DispatchResult&) { *done = true; }});
         ASSERT_TRUE(spinUntil([done] { return *done; }, 5000));
     }
 
@@ -88,7 +91,10 @@ protected:
     LabelPrinter printer{settings, shell, alerts};
     AfterPrint afterPrint{settings, alerts, clock};
     PrinterChooser chooser{catalog, settings, alerts};
-    DispatchQueue queue{settings, gathering, chooser, printer, afterPrint, notifier, clock};
+    PrintJournal journal{QDir(folders.supportFolder()).filePath(QStringLiteral("journal.json"))};
+    WriteTracker writes;
+    DispatchQueue queue{{settings, gathering, chooser, printer, afterPrint, journal, writes,
+                         notifier, alerts, clock}};
 };
 
 TEST_F(Dispatch, runsOneAtATimeInTheOrderAsked) {
@@ -98,7 +104,7 @@ TEST_F(Dispatch, runsOneAtATimeInTheOrderAsked) {
     QStringList finished;
     for (const QString& file : files) {
         queue.enqueue({FileItem(file), PrintOrigin::Dropped, std::nullopt,
-                       [&finished, file] { finished.append(file); }});
+                       [&finished, file](const DispatchResult&) { finished.append(file); }});
     }
     // The first prints at once; the others wait until its pause after the file has passed.
     EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), files[0])});
@@ -317,6 +323,81 @@ TEST_F(Dispatch, batchEndRestoresThePreviousSelectionWithOneNotification) {
     EXPECT_EQ(
         notifier.take(),
         QStringList{QStringLiteral("Document sent to printer | 2 files were sent to ") + DeskOne});
+}
+
+TEST_F(Dispatch, fileChangedWhilePrintingStaysAsNewWork) {
+    const QString label = write(QStringLiteral("watched/label.zpl"), "first");
+    // The writer comes back while lpr runs: what is there now was never printed.
+    shell.setOnRun([&](const QStringList&) {
+        QFile file(label);
+        if (file.open(QIODevice::Append))
+            file.write(" and more");
+    });
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), label)});
+    EXPECT_EQ(readAll(label), QByteArray("first and more"));
+    EXPECT_TRUE(alerts.take().isEmpty());
+}
+
+TEST_F(Dispatch, interactiveWorkGoesAheadOfWaitingWatchedFiles) {
+    const QStringList watched = {write(QStringLiteral("watched/a.zpl"), "a"),
+                                 write(QStringLiteral("watched/b.zpl"), "b"),
+                                 write(QStringLiteral("watched/c.zpl"), "c")};
+    const QString dropped = write(QStringLiteral("dropped.zpl"), "d");
+    queue.enqueue(
+        {FileItem(path(QStringLiteral("watched"))), PrintOrigin::WatchFolder, std::nullopt, {}});
+    // The first watched file went at once; the dropped file comes before the next one.
+    queue.enqueue({FileItem(dropped), PrintOrigin::Dropped, std::nullopt, {}});
+    EXPECT_TRUE(queue.hasWatchFolderWork());
+    ASSERT_TRUE(spinUntil([&] { return !queue.isBusy(); }, 5000));
+    QStringList commands = shell.takeCommandLines();
+    ASSERT_EQ(commands.size(), 4);
+    EXPECT_EQ(commands.takeAt(1), lpr(QStringLiteral("Desk_1"), dropped));
+    QStringList expected;
+    for (const QString& file : watched)
+        expected.append(lpr(QStringLiteral("Desk_1"), file));
+    commands.sort();
+    EXPECT_EQ(commands, expected);
+}
+
+TEST_F(Dispatch, resultCountsHandedOverFilesAndCarriesWhatTheUserWasTold) {
+    const QString accepted = write(QStringLiteral("both/a.zpl"), "a");
+    const QString refused = write(QStringLiteral("both/b.zpl"), "b");
+    shell.answer(lpr(QStringLiteral("Desk_1"), refused), QString(), false);
+    std::optional<DispatchResult> result;
+    queue.enqueue({FileItem(path(QStringLiteral("both"))), PrintOrigin::Dropped, std::nullopt,
+                   [&](const DispatchResult& r) { result = r; }});
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->handedOver, 1);
+
+    settings.setValue(QStringLiteral("SelectedPrinter"), QStringLiteral("Gone"));
+    result.reset();
+    queue.enqueue({FileItem(accepted), PrintOrigin::Dropped, std::nullopt,
+                   [&](const DispatchResult& r) { result = r; }});
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->handedOver, 0);
+    EXPECT_EQ(result->problems, QStringList{QStringLiteral("Printer Not Connected")});
+    EXPECT_EQ(alerts.take(), QStringList{QStringLiteral("Printer Not Connected")});
+}
+
+TEST_F(Dispatch, journalHoldsTheFileOnlyWhileItIsOnItsWayToCups) {
+    const QString label = write(QStringLiteral("watched/label.zpl"), "^XA^XZ");
+    QList<PrintJournal::Entry> during;
+    shell.setOnRun([&](const QStringList&) {
+        during =
+            PrintJournal(QDir(folders.supportFolder()).filePath(QStringLiteral("journal.json")))
+                .load();
+    });
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_EQ(during[0].path, label);
+    EXPECT_EQ(during[0].stage, PrintJournal::Stage::Submitting);
+    EXPECT_EQ(during[0].queue, QStringLiteral("Desk_1"));
+    EXPECT_EQ(during[0].jobName, QStringLiteral("label.zpl"));
+    EXPECT_EQ(during[0].origin, PrintOrigin::WatchFolder);
+    EXPECT_TRUE(PrintJournal(QDir(folders.supportFolder()).filePath(QStringLiteral("journal.json")))
+                    .load()
+                    .isEmpty());
 }
 
 } // namespace

@@ -98,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"partialFileKeepsTheOtherDefaults", "WebService_Port:8080", "URLScheme",
                       QStringLiteral("True"), "URLScheme:True"},
         RoundTripCase{"partialFileValueApplies", "WebService_Port:8080", "WebService_Port",
-                      QStringLiteral("8080"), "WebService_Port:8080"}),
+                      QStringLiteral("8080"), "WebService_Port:8080"},
+        // Too large to be a whole number: kept as written rather than saved as "inf", which
+        // would read back as 0.
+        RoundTripCase{"hugeNumberKeptAsWritten", "askPrinter:True\rwatchCheckFrequency:1e400\r",
+                      "watchCheckFrequency", QStringLiteral("1e400"), "watchCheckFrequency:1e400"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SettingsStore, corruptFileLoadsWithoutHarm) {

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/PrintJournal.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+// A journal holds the files of one dispatch step at a time; anything far larger is not ours.
+constexpr qint64 kMaxJournalBytes = 4 * 1024 * 1024;
+
+QJsonObject toJson(const PrintJournal::Entry& entry) {
+    return {{QStringLiteral("path"), entry.path},
+            {QStringLiteral("size"), QString::number(entry.identity.size)},
+            {QStringLiteral("modifiedNs"), QString::number(entry.identity.modifiedNs)},
+            {QStringLiteral("inode"), QString::number(entry.identity.inode)},
+            {QStringLiteral("device"), QString::number(entry.identity.device)},
+            {QStringLiteral("origin"), qint64(entry.origin)},
+            {QStringLiteral("queue"), entry.queue},
+            {QStringLiteral("jobName"), entry.jobName},
+            {QStringLiteral("submittedAt"), entry.submittedAt.toSecsSinceEpoch()},
+            {QStringLiteral("stage"), entry.stage == PrintJournal::Stage::HandedOver
+                                          ? QStringLiteral("handedOver")
+                                          : QStringLiteral("submitting")}};
+}
+
+PrintJournal::Entry fromJson(const QJsonObject& object) {
+    PrintJournal::Entry entry;
+    entry.path = object.value(QStringLiteral("path")).toString();
+    entry.identity.size = object.value(QStringLiteral("size")).toString().toLongLong();
+    entry.identity.modifiedNs = object.value(QStringLiteral("modifiedNs")).toString().toLongLong();
+    entry.identity.inode = object.value(QStringLiteral("inode")).toString().toULongLong();
+    entry.identity.device = object.value(QStringLiteral("device")).toString().toULongLong();
+    const qint64 origin = object.value(QStringLiteral("origin")).toInteger();
+    entry.origin = origin >= 0 && origin <= qint64(PrintOrigin::WebRequest) ? PrintOrigin(origin)
+                                                                            : PrintOrigin::Dropped;
+    entry.queue = object.value(QStringLiteral("queue")).toString();
+    entry.jobName = object.value(QStringLiteral("jobName")).toString();
+    entry.submittedAt =
+        QDateTime::fromSecsSinceEpoch(object.value(QStringLiteral("submittedAt")).toInteger());
+    entry.stage = object.value(QStringLiteral("stage")).toString() == QLatin1String("handedOver")
+                      ? PrintJournal::Stage::HandedOver
+                      : PrintJournal::Stage::Submitting;
+    return entry;
+}
+} // namespace
+
+PrintJournal::PrintJournal(QString file) : m_file(std::move(file)) {}
+
+QList<PrintJournal::Entry> PrintJournal::load() {
+    m_entries.clear();
+    QFile file(m_file);
+    if (m_file.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxJournalBytes)
+        return m_entries;
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    for (const QJsonValue& value : array) {
+        Entry entry = fromJson(value.toObject());
+        if (!entry.path.isEmpty())
+            m_entries.append(std::move(entry));
+    }
+    return m_entries;
+}
+
+bool PrintJournal::recordSubmitting(const Entry& entry) {
+    const qsizetype at = indexOf(entry.path);
+    if (at >= 0)
+        m_entries[at] = entry;
+    else
+        m_entries.append(entry);
+    m_entries[indexOf(entry.path)].stage = Stage::Submitting;
+    return write();
+}
+
+bool PrintJournal::markHandedOver(const QString& path) {
+    const qsizetype at = indexOf(path);
+    if (at < 0)
+        return true;
+    m_entries[at].stage = Stage::HandedOver;
+    return write();
+}
+
+bool PrintJournal::remove(const QString& path) {
+    const qsizetype at = indexOf(path);
+    if (at < 0)
+        return true;
+    m_entries.removeAt(at);
+    return write();
+}
+
+qsizetype PrintJournal::indexOf(const QString& path) const {
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].path == path)
+            return i;
+    }
+    return -1;
+}
+
+bool PrintJournal::write() {
+    if (m_file.isEmpty())
+        return true;
+    QJsonArray array;
+    for (const Entry& entry : m_entries)
+        array.append(toJson(entry));
+    const QByteArray content = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QSaveFile file(m_file);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+           file.commit();
+}

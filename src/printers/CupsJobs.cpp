@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printers/CupsJobs.h"
+
+#include "platform/ShellRunner.h"
+#include "platform/TextRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+// Get-Jobs for every job of the queue, as the requesting user: CUPS shows job names only to
+// their owner.
+constexpr char kRequest[] = R"({
+	OPERATION Get-Jobs
+	GROUP operation-attributes-tag
+	ATTR charset attributes-charset utf-8
+	ATTR language attributes-natural-language en
+	ATTR uri printer-uri $uri
+	ATTR name requesting-user-name $user
+	ATTR keyword which-jobs all
+	ATTR keyword requested-attributes job-id,job-name,job-state,time-at-creation
+	STATUS successful-ok
+	DISPLAY job-id
+	DISPLAY job-name
+	DISPLAY job-state
+	DISPLAY time-at-creation
+}
+)";
+
+// The fields of one CSV line: commas separate, double quotes enclose, "" inside quotes is one.
+QStringList csvFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields.append(std::exchange(field, {}));
+        } else {
+            field += c;
+        }
+    }
+    fields.append(field);
+    return fields;
+}
+} // namespace
+
+CupsJobs::CupsJobs(ShellRunner& shell, QString scratchFolder)
+    : m_shell(shell), m_scratchFolder(std::move(scratchFolder)) {}
+
+std::optional<QList<CupsJobs::Job>> CupsJobs::jobs(const QString& queue) {
+    const QString request = requestFile();
+    if (request.isEmpty())
+        return std::nullopt;
+    const ShellResult result =
+        m_shell.run({QStringLiteral("ipptool"), QStringLiteral("-c"), QStringLiteral("-T"),
+                     QStringLiteral("10"), queueUri(queue), request});
+    if (!result.succeeded)
+        return std::nullopt;
+    return parseCsv(result.output);
+}
+
+QList<CupsJobs::Job> CupsJobs::parseCsv(const QString& output) {
+    QList<Job> jobs;
+    const QStringList lines = TextRules::lines(output);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = csvFields(lines[i]);
+        if (fields.size() < 4)
+            continue;
+        bool ok = false;
+        const int id = fields[0].toInt(&ok);
+        if (!ok)
+            continue;
+        jobs.append({id, fields[1], fields[2],
+                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC)});
+    }
+    return jobs;
+}
+
+QString CupsJobs::queueUri(const QString& queue) {
+    QString server = qEnvironmentVariable("CUPS_SERVER");
+    if (server.isEmpty() && QFileInfo::exists(QStringLiteral("/run/cups/cups.sock")))
+        server = QStringLiteral("/run/cups/cups.sock");
+    if (server.isEmpty())
+        server = QStringLiteral("localhost:631");
+    // A local socket is named by its path, with the slashes encoded.
+    if (server.startsWith(QLatin1Char('/')))
+        server = QString::fromLatin1(QUrl::toPercentEncoding(server));
+    return QStringLiteral("ipp://") + server + QStringLiteral("/printers/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(queue));
+}
+
+QString CupsJobs::requestFile() {
+    const QString path = QDir(m_scratchFolder).filePath(QStringLiteral("get-jobs.test"));
+    QSaveFile file(path);
+    const QByteArray content(kRequest);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return {};
+    return path;
+}
