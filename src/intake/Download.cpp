@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 Download::Download(QNetworkAccessManager& network, DownloadFolder& folder, const QString& address,
                    const QString& extension, const Rules& rules, QObject* parent)
@@ -28,22 +29,16 @@ Download::~Download() {
 void Download::start() {
     // Only web addresses are fetched: a link must not make the program read local files or
     // speak other protocols on the user's behalf.
-    const QUrl url(m_address, m_rules.strict ? QUrl::StrictMode : QUrl::TolerantMode);
+    const QUrl url(m_address, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    const bool usable = url.isValid() &&
-                        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                        (!m_rules.strict || !url.host().isEmpty());
-    if (!usable && m_rules.strict) {
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
         fail(QStringLiteral("Only http and https addresses can be fetched: %1").arg(m_address));
         return;
     }
     m_item = m_folder.createFile(m_extension);
     if (m_item.isNull()) {
         fail(QStringLiteral("Could not create a file in %1").arg(m_folder.path()));
-        return;
-    }
-    if (!usable) {
-        complete(QStringLiteral("Only http and https addresses can be fetched"));
         return;
     }
     m_file = new QFile(m_item.nativePath());
@@ -53,10 +48,18 @@ void Download::start() {
         return;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(m_rules.timeoutMs);
+    request.setTransferTimeout(m_rules.idleTimeoutMs);
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &Download::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Download::onFinished);
+    // The idle time-out alone lets a server that sends a byte now and then hold the download
+    // for as long as it likes.
+    if (m_rules.deadlineMs > 0) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, &Download::onDeadline);
+        m_deadline->start(m_rules.deadlineMs);
+    }
 }
 
 void Download::onReadyRead() {
@@ -87,7 +90,7 @@ void Download::onFinished() {
             return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (m_rules.strict && status >= 400) {
+    if (status >= 400) {
         // An error page is not a label: the download failed.
         fail(QStringLiteral("The server answered %1 %2")
                  .arg(status)
@@ -95,9 +98,9 @@ void Download::onFinished() {
         return;
     }
     if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // Only the transfer time-out cancels a reply that is still ours.
+        // Only the idle time-out cancels a reply that is still ours.
         fail(QStringLiteral("The server did not answer within %1 seconds")
-                 .arg(m_rules.timeoutMs / 1000));
+                 .arg(m_rules.idleTimeoutMs / 1000));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -116,6 +119,14 @@ void Download::onFinished() {
     complete(QString());
 }
 
+void Download::onDeadline() {
+    const int seconds = m_rules.deadlineMs / 1000;
+    if (m_received == 0)
+        fail(QStringLiteral("The server did not answer within %1 seconds").arg(seconds));
+    else
+        fail(QStringLiteral("The download did not finish within %1 seconds").arg(seconds));
+}
+
 void Download::fail(const QString& message) {
     if (m_done)
         return;
@@ -127,12 +138,7 @@ void Download::fail(const QString& message) {
         reply->deleteLater();
     }
     if (m_file) {
-        // Strict: a failed transfer leaves nothing behind. Otherwise what arrived stays, except
-        // an oversized file, which is never kept.
-        if (m_rules.strict || m_received > MaxBytes)
-            m_file->remove();
-        else
-            m_file->close();
+        m_file->remove();
         delete m_file;
         m_file = nullptr;
     }
@@ -143,5 +149,7 @@ void Download::complete(const QString& error) {
     if (m_done)
         return;
     m_done = true;
-    Q_EMIT finished(m_rules.strict && !error.isEmpty() ? FileItem() : m_item, error);
+    if (m_deadline)
+        m_deadline->stop();
+    Q_EMIT finished(error.isEmpty() ? m_item : FileItem(), error);
 }

@@ -12,18 +12,19 @@ class DownloadFolder;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
-// One transfer into a new file of the download folder, made by Downloader. Deleting it aborts
-// the transfer and removes an unfinished file.
+// One transfer into a new file of the download folder, made by Downloader. Only a whole body
+// counts: an address that is not http or https with a host, an HTTP status of 400 or more, a body
+// shorter than its Content-Length, a transfer error or a time-out fails the download and leaves
+// no file behind. Deleting it aborts the transfer and removes an unfinished file.
 class Download final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Download)
 public:
     struct Rules {
-        int timeoutMs = 10000; // inactivity time-out of the transfer
-        // Strict: the address must name a host, an HTTP status of 400 or more is a failure, and
-        // a failed transfer's file is removed. Otherwise the file is handed over as it stands.
-        bool strict = true;
+        int idleTimeoutMs = 10000; // the longest wait for the next bytes
+        int deadlineMs = 0;        // the whole transfer must end within this; 0: no limit
     };
 
     Download(QNetworkAccessManager& network, DownloadFolder& folder, const QString& address,
@@ -38,12 +39,13 @@ public:
     static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
 
 Q_SIGNALS:
-    // Once. `error` is empty when the transfer succeeded; a strict failure gives a null file.
+    // Once. `error` is empty when the transfer succeeded; a failure gives a null file.
     void finished(const FileItem& file, const QString& error);
 
 private:
     void onReadyRead();
     void onFinished();
+    void onDeadline();
     void fail(const QString& message);
     void complete(const QString& error);
 
@@ -55,6 +57,7 @@ private:
     FileItem m_item;
     QFile* m_file = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QTimer* m_deadline = nullptr;
     qint64 m_received = 0;
     bool m_done = false;
 };

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kMaxNameTries = 100000;
-
 bool isOurPrivateFolder(const QString& path) {
     const QFileInfo info(path);
     return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
@@ -74,16 +72,21 @@ QString DownloadFolder::path() {
 FileItem DownloadFolder::createFile(const QString& extension) {
     const QDir dir(path());
     const QString ext = fileNameExtension(extension).isEmpty() ? QStringLiteral("zpl") : extension;
-    for (int n = 0; n < kMaxNameTries; ++n) {
-        const QString name = n == 0 ? QStringLiteral("DownloadedPrintJob.%1").arg(ext)
-                                    : QStringLiteral("DownloadedPrintJob%1.%2").arg(n).arg(ext);
+    // The search goes on from where the last one of this extension ended and has no end: names
+    // left by an earlier run are passed over once, not at every download.
+    qint64& number = m_nextNumber[ext];
+    for (;; ++number) {
+        const QString name = number == 0
+                                 ? QStringLiteral("DownloadedPrintJob.%1").arg(ext)
+                                 : QStringLiteral("DownloadedPrintJob%1.%2").arg(number).arg(ext);
         QFile file(dir.filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            ++number;
             return FileItem(file.fileName());
+        }
         if (!file.exists())
             return {}; // not a name clash: the folder itself is unusable
     }
-    return {};
 }
 
 FileItem DownloadFolder::saveData(const QByteArray& data, const QString& contentType) {

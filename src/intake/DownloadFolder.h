@@ -4,6 +4,7 @@
 #include "platform/FileItem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,8 +22,9 @@ public:
     // The private folder, created (0700) when missing.
     QString path();
 
-    // A new, empty file "DownloadedPrintJob.EXT", else "DownloadedPrintJobN.EXT" with the first
-    // free N, created exclusively so that no two downloads ever share a file. Null on failure.
+    // A new, empty file "DownloadedPrintJob.EXT", else "DownloadedPrintJobN.EXT" with the next
+    // free N (counting on from the last file of that extension, without limit), created
+    // exclusively so that no two downloads ever share a file. Null on failure.
     FileItem createFile(const QString& extension);
 
     // Writes `data` unchanged to a new file, the extension chosen by the content type.
@@ -37,4 +39,5 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<QTemporaryDir> m_fallback;
+    QHash<QString, qint64> m_nextNumber; // by extension
 };

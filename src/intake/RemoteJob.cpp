@@ -50,7 +50,7 @@ void RemoteJob::fetch() {
     if (extension.isEmpty())
         extension = QStringLiteral("zpl");
     m_download =
-        m_downloader.create(m_address, extension, {DownloadTimeoutMs, /*strict=*/true}, this);
+        m_downloader.create(m_address, extension, {.idleTimeoutMs = DownloadTimeoutMs}, this);
     connect(m_download, &Download::finished, this, &RemoteJob::onDownloaded);
     m_download->start();
 }

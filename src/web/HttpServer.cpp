@@ -6,6 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // Hands every accepted socket to the server instead of queueing it.
 class HttpServer::Listener final : public QTcpServer {
 public:
@@ -43,12 +47,20 @@ HttpServer::HttpServer(std::unique_ptr<HttpRequestHandler> handler, QObject* par
 HttpServer::HttpServer(std::unique_ptr<HttpRequestHandler> handler, const Limits& limits,
                        QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits), m_ipv4(new Listener(*this)),
-      m_ipv6(new Listener(*this)) {
+      m_ipv6(new Listener(*this)), m_bodies(limits.bodyBytesInMemory) {
     // Deadlines are checked a few times per time-out: precise enough, and cheap for many clients.
     const int shortest =
         std::min(limits.connection.requestTimeoutMs, limits.connection.closeTimeoutMs);
     m_sweep.setInterval(std::clamp(shortest / 8, 20, 1000));
     connect(&m_sweep, &QTimer::timeout, this, &HttpServer::sweep);
+    // The allocator keeps what large bodies leave behind for later use, which may never come; a
+    // service that idles most of the day should give it back. Run from the event loop, after the
+    // connection's own buffers are gone too.
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(0);
+#ifdef __GLIBC__
+    connect(&m_trim, &QTimer::timeout, this, [] { malloc_trim(0); });
+#endif
 }
 
 HttpServer::~HttpServer() {
@@ -95,18 +107,50 @@ quint16 HttpServer::serverPort() const {
 }
 
 void HttpServer::takeConnection(qintptr descriptor) {
-    auto* connection = new HttpConnection(*m_handler, m_limits.connection, this);
+    auto* connection = new HttpConnection(*m_handler, m_bodies, m_limits.connection, this);
     if (!connection->setSocketDescriptor(descriptor)) {
         delete connection;
         ::close(int(descriptor));
         return;
     }
+    // Clients that connect and say nothing must not keep everyone else waiting: at the limit a
+    // newcomer takes the place of the oldest of them, as busy web servers do. When none is
+    // silent after all (its bytes were on their way), the newcomer is let in over the limit and
+    // the listeners pause.
+    if (m_connections.size() >= m_limits.maxConnections)
+        dropOldestSilent();
     m_connections.insert(connection);
+    m_silent.append(connection);
+    connect(connection, &HttpConnection::requestBegun, this, [this, connection] {
+        forgetSilent(connection);
+        updateAccepting();
+    });
     connect(connection, &QObject::destroyed, this, [this, connection] {
         m_connections.remove(connection);
+        forgetSilent(connection);
+        if (m_bodies.takeLargeReturned())
+            m_trim.start();
         updateAccepting();
     });
     updateAccepting();
+}
+
+void HttpServer::dropOldestSilent() {
+    while (!m_silent.isEmpty()) {
+        HttpConnection* oldest = m_silent.takeFirst();
+        if (oldest->hasSentNothing()) {
+            m_connections.remove(oldest);
+            oldest->drop();
+            return;
+        }
+    }
+}
+
+void HttpServer::forgetSilent(HttpConnection* connection) {
+    // The one that speaks is most often the newest.
+    const qsizetype at = m_silent.lastIndexOf(connection);
+    if (at >= 0)
+        m_silent.removeAt(at);
 }
 
 void HttpServer::sweep() {
@@ -120,7 +164,8 @@ void HttpServer::updateAccepting(bool force) {
         m_sweep.stop();
     else if (!m_sweep.isActive())
         m_sweep.start();
-    const bool pause = m_connections.size() >= m_limits.maxConnections;
+    // A silent connection can still make room for a new client.
+    const bool pause = m_connections.size() >= m_limits.maxConnections && m_silent.isEmpty();
     if (pause == m_paused && !force)
         return;
     m_paused = pause;

@@ -4,6 +4,7 @@
 #include "web/HttpConnection.h"
 #include "web/HttpMessage.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QTcpServer>
@@ -12,7 +13,9 @@
 #include <memory>
 
 // The web service's listener: loopback only (IPv4 and IPv6) on one port, one HttpConnection per
-// client, at most `maxConnections` at once; further clients wait in the listen queue.
+// client, at most `maxConnections` at once. At the limit a new client takes the place of the
+// oldest one that has sent nothing yet; while every client is busy, further clients wait in the
+// listen queue.
 class HttpServer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpServer)
@@ -20,6 +23,9 @@ public:
     struct Limits {
         HttpConnection::Limits connection;
         int maxConnections = 1000;
+        // The request bodies all connections may hold at once; a body that does not fit is
+        // refused as too large.
+        qsizetype bodyBytesInMemory = 256 * 1024 * 1024;
     };
 
     explicit HttpServer(std::unique_ptr<HttpRequestHandler> handler, QObject* parent = nullptr);
@@ -46,6 +52,8 @@ private:
     class Listener;
 
     void takeConnection(qintptr descriptor);
+    void dropOldestSilent();
+    void forgetSilent(HttpConnection* connection);
     // `force`: set the listeners even when the limit has not been crossed.
     void updateAccepting(bool force = false);
     void sweep();
@@ -56,6 +64,10 @@ private:
     Listener* m_ipv4;
     Listener* m_ipv6;
     QSet<HttpConnection*> m_connections;
+    // Connections that have sent nothing yet, oldest first.
+    QList<HttpConnection*> m_silent;
+    HttpConnection::BodyBudget m_bodies;
+    QTimer m_trim;  // hands freed memory back to the system once a large body is gone
     QTimer m_sweep; // runs while there are connections
     bool m_paused = false;
 };

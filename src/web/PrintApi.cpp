@@ -10,7 +10,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -61,9 +60,8 @@ PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, Dispa
       m_downloader(downloader) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
-    // Digests of the folded texts have one length whatever the tokens' lengths;
-    // comparing every byte of them keeps the time independent of the first
-    // difference.
+    // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
+    // byte of them keeps the time independent of the first difference.
     const auto digest = [](QStringView text) {
         return QCryptographicHash::hash(TextRules::foldCase(text).toUtf8(),
                                         QCryptographicHash::Sha256);
@@ -98,9 +96,8 @@ void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
 }
 
 QByteArray PrintApi::listPrinters() const {
-    // Records never change once made, so the same records give the same reply:
-    // web pages poll this, and the table is only rebuilt when printers are listed
-    // again.
+    // Records never change once made, so the same records give the same reply: web pages poll
+    // this, and the table is only rebuilt when printers are listed again.
     const QList<PrinterRef>& printers = m_catalog.table().printers();
     if (m_listedPrinters && *m_listedPrinters == printers)
         return m_listReply;
@@ -160,128 +157,144 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
         respond(error(QStringLiteral("Invalid Auth Token")));
         return;
     }
-    auto object = parseObject(body);
+    const auto object = parseObject(body);
     if (!object) {
         respond(error(NotAnObject));
         return;
     }
-    m_waiting.push_back(PrintWork{std::move(*object), std::move(respond), {}, {}});
-    startNext();
-}
 
-void PrintApi::startNext() {
-    if (m_printing || m_waiting.empty())
-        return;
-    m_printing = true;
-    beginPrint();
-}
+    auto work = std::make_shared<PrintWork>();
+    work->respond = std::move(respond);
+    if (object->contains(QStringLiteral("Notify")))
+        work->notifyTitle = memberText(*object, QStringLiteral("Notify"));
+    if (object->contains(QStringLiteral("Sender")))
+        work->sender = memberText(*object, QStringLiteral("Sender"));
+    takeOverTitles(*work);
 
-void PrintApi::beginPrint() {
-    PrintWork& work = m_waiting.front();
-    const QJsonObject& body = work.body;
-    Batch& batch = m_queue.batch();
-
-    if (body.contains(QStringLiteral("Notify")))
-        batch.setNotifyTitle(memberText(body, QStringLiteral("Notify")));
-    if (body.contains(QStringLiteral("Sender")))
-        batch.setSender(memberText(body, QStringLiteral("Sender")));
-
-    // Without "Printer" the dispatch gets no printer and the printer choice
-    // decides.
-    if (body.contains(QStringLiteral("Printer"))) {
-        work.printerName = memberText(body, QStringLiteral("Printer"));
-        // The record is kept: the table may be rebuilt while the file downloads.
-        work.printer = m_catalog.printer(work.printerName);
-        if (!work.printer) {
-            endPrint(error(QStringLiteral("Printer Not Connected")));
+    // Without "Printer" the dispatch gets no printer and the printer choice decides.
+    if (object->contains(QStringLiteral("Printer"))) {
+        work->printerName = memberText(*object, QStringLiteral("Printer"));
+        work->printer = m_catalog.printer(work->printerName);
+        if (!work->printer) {
+            work->respond(error(QStringLiteral("Printer Not Connected")));
             return;
         }
     }
 
-    if (body.contains(QStringLiteral("PaperSize"))) {
-        const auto sizes = m_catalog.paperSizes(work.printerName);
+    // The size travels with this request's file only; the batch's size stays as it is.
+    if (object->contains(QStringLiteral("PaperSize"))) {
+        const auto sizes = m_catalog.paperSizes(work->printerName);
         if (!sizes) {
-            endPrint(error(QStringLiteral("No Sizes Found")));
+            work->respond(error(QStringLiteral("No Sizes Found")));
             return;
         }
-        const QString wanted = memberText(body, QStringLiteral("PaperSize"));
-        bool found = false;
+        const QString wanted = memberText(*object, QStringLiteral("PaperSize"));
         for (const PaperSizeRef& size : *sizes) {
-            if (TextRules::equalsNoCase(size->name(), wanted)) {
-                batch.selection().setSize(size);
-                found = true;
-            }
+            if (TextRules::equalsNoCase(size->name(), wanted))
+                work->size = size;
         }
-        if (!found) {
-            endPrint(error(QStringLiteral("Size Not Found")));
+        if (!work->size) {
+            work->respond(error(QStringLiteral("Size Not Found")));
             return;
         }
     }
 
-    // Inline data wins over an address, so the address is not fetched at all
-    // then.
-    if (body.contains(QStringLiteral("Data"))) {
-        if (!body.contains(QStringLiteral("ContentType"))) {
-            endPrint(error(QStringLiteral("No ContentType For Data")));
+    // Inline data wins over an address, so the address is not fetched at all then.
+    if (object->contains(QStringLiteral("Data"))) {
+        if (!object->contains(QStringLiteral("ContentType"))) {
+            work->respond(error(QStringLiteral("No ContentType For Data")));
             return;
         }
-        dispatchFile(
-            m_downloader.folder().saveData(memberText(body, QStringLiteral("Data")).toUtf8(),
-                                           memberText(body, QStringLiteral("ContentType"))));
+        handOver(work, m_downloader.folder().saveData(
+                           memberText(*object, QStringLiteral("Data")).toUtf8(),
+                           memberText(*object, QStringLiteral("ContentType"))));
         return;
     }
-    if (body.contains(QStringLiteral("URL"))) {
-        const QString address = QString::fromUtf8(
-            QByteArray::fromPercentEncoding(memberText(body, QStringLiteral("URL")).toUtf8()));
-        QString extension =
-            DownloadFolder::fileNameExtension(DownloadFolder::addressExtension(address));
-        if (extension.isEmpty())
-            extension = QStringLiteral("zpl");
-        Download* download =
-            m_downloader.create(address, extension, {DownloadTimeoutMs, /*strict=*/false}, this);
-        connect(download, &Download::finished, this, [this, download](const FileItem& file) {
-            download->deleteLater();
-            // A download that failed leaves an empty file; answering
-            // "Success" for it would hide the failure, so the empty file goes
-            // and the client hears the file is missing.
-            if (!file.isNull() && file.exists() && !file.isFolder() &&
-                QFileInfo(file.nativePath()).size() == 0)
-                QFile::remove(file.nativePath());
-            dispatchFile(file);
-        });
-        download->start();
+    if (object->contains(QStringLiteral("URL"))) {
+        fetch(work, memberText(*object, QStringLiteral("URL")));
         return;
     }
-    dispatchFile(FileItem());
+    handOver(work, FileItem());
 }
 
-void PrintApi::dispatchFile(const FileItem& file) {
+void PrintApi::fetch(const WorkRef& work, const QString& url) {
+    if (m_downloading >= MaxDownloading) {
+        work->respond(error(QStringLiteral("Error getting url: %1 downloads are already running; "
+                                           "try again when they have finished.")
+                                .arg(MaxDownloading)));
+        return;
+    }
+    const QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    QString extension =
+        DownloadFolder::fileNameExtension(DownloadFolder::addressExtension(address));
+    if (extension.isEmpty())
+        extension = QStringLiteral("zpl");
+    Download* download =
+        m_downloader.create(address, extension, {.deadlineMs = DownloadTimeoutMs}, this);
+    ++m_downloading;
+    connect(download, &Download::finished, this,
+            [this, download, work](const FileItem& file, const QString& problem) {
+                download->deleteLater();
+                --m_downloading;
+                if (problem.isEmpty())
+                    handOver(work, file);
+                else
+                    work->respond(error(QStringLiteral("Error getting url: ") + problem));
+            });
+    download->start();
+}
+
+void PrintApi::handOver(const WorkRef& work, const FileItem& file) {
     if (file.isNull()) {
-        endPrint(error(QStringLiteral("File does not exist")));
+        work->respond(error(QStringLiteral("File does not exist")));
         return;
     }
     if (!file.exists()) {
-        endPrint(error(QStringLiteral("File does not exist at path ") + file.nativePath()));
+        work->respond(error(QStringLiteral("File does not exist at path ") + file.nativePath()));
         return;
     }
     if (file.isFolder()) {
-        endPrint(error(file.nativePath() + QStringLiteral(" is a folder.")));
+        work->respond(error(file.nativePath() + QStringLiteral(" is a folder.")));
         return;
     }
-    const PrintWork& work = m_waiting.front();
+    // Again now: a batch that ended while the file downloaded has dropped the request's title.
+    takeOverTitles(*work);
     std::optional<PrintTarget> target;
-    if (work.printer)
-        target = PrintTarget{work.printer, m_queue.batch().selection().size()};
+    if (work->printer)
+        target = PrintTarget{work->printer, work->size ? work->size : sizeFor(*work)};
     QPointer<PrintApi> self(this);
-    m_queue.enqueue({file, PrintOrigin::WebRequest, target, [self](const DispatchResult& result) {
-                         if (self)
-                             self->dispatchDone(result);
-                     }});
+    const QString path = file.nativePath();
+    m_queue.enqueue(
+        {file, PrintOrigin::WebRequest, target, [self, work, path](const DispatchResult& result) {
+             // The file is ours, made for this request alone.
+             QFile::remove(path);
+             if (self)
+                 self->dispatchDone(*work, result);
+         }});
 }
 
-void PrintApi::dispatchDone(const DispatchResult& result) {
+// The size a request that names its printer but no size prints on: the size of the settings
+// when that printer has it, since another request's size may be in force in the batch just now.
+PaperSizeRef PrintApi::sizeFor(const PrintWork& work) const {
+    if (m_settings.hasSelectedSize()) {
+        if (PaperSizeRef size =
+                m_catalog.sizeByKeyword(work.printerName, m_settings.selectedSize()))
+            return size;
+    }
+    return m_queue.batch().selection().size();
+}
+
+void PrintApi::takeOverTitles(const PrintWork& work) {
+    Batch& batch = m_queue.batch();
+    if (work.notifyTitle)
+        batch.setNotifyTitle(*work.notifyTitle);
+    if (work.sender)
+        batch.setSender(*work.sender);
+}
+
+void PrintApi::dispatchDone(const PrintWork& work, const DispatchResult& result) {
     // Back to the size of the settings for the printer of this request.
-    const auto sizes = m_catalog.paperSizes(m_waiting.front().printerName);
+    const auto sizes = m_catalog.paperSizes(work.printerName);
     if (m_settings.hasSelectedSize() && sizes) {
         const QString wanted = m_settings.selectedSize();
         for (const PaperSizeRef& size : *sizes) {
@@ -289,19 +302,11 @@ void PrintApi::dispatchDone(const DispatchResult& result) {
                 m_queue.batch().selection().setSize(size);
         }
     }
-    // "Success" only for work that reached CUPS; otherwise the client hears why,
-    // as the user did.
+    // "Success" only for work that reached CUPS; otherwise the client hears why, as the user
+    // did.
     if (result.handedOver > 0)
-        endPrint(success());
+        work.respond(success());
     else
-        endPrint(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
-                                                 : result.problems.constFirst()));
-}
-
-void PrintApi::endPrint(const QByteArray& reply) {
-    const HttpRespond respond = std::move(m_waiting.front().respond);
-    m_waiting.pop_front();
-    m_printing = false;
-    respond(reply);
-    startNext();
+        work.respond(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
+                                                     : result.problems.constFirst()));
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "intake/DispatchResult.h"
+#include "intake/RemoteJobQueue.h"
 #include "platform/FileItem.h"
+#include "printers/PaperSize.h"
 #include "printers/PrinterInfo.h"
 #include "web/HttpRequestHandler.h"
 
@@ -12,16 +14,13 @@
 #include <QObject>
 #include <QStringView>
 
-#include <deque>
+#include <memory>
 #include <optional>
 
-// The JSON print interface behind the web service: printers, their label sizes,
-// and printing a file given by address or inline. Print requests run one after
-// another, each from its download through its dispatch, since they share the
-// batch's label size; other requests are answered at once. Settings are only
-// read.
-class Batch;
-class Download;
+// The JSON print interface behind the web service: printers, their label sizes, and printing a
+// file given by address or inline. Print requests do not wait for each other: each starts its
+// download at once, hands its file to the dispatch when it is complete, and is answered when its
+// own dispatch is done; other requests are answered at once. Settings are only read.
 class Downloader;
 class DispatchQueue;
 class PrinterCatalog;
@@ -41,28 +40,33 @@ public:
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
 
-    // Whether a client's token equals the configured one, letter case aside. The
-    // time taken does not depend on where the two differ. An empty configured
-    // token matches nothing.
+    // Whether a client's token equals the configured one, letter case aside. The time taken does
+    // not depend on where the two differ. An empty configured token matches nothing.
     static bool tokenMatches(QStringView given, QStringView configured);
 
-    // The whole time a download of a print request may take to start answering.
+    // The whole time the download of a print request may take.
     static constexpr int DownloadTimeoutMs = 5000;
+    // Downloads running at once, as many as links may run; a request beyond them is refused.
+    static constexpr qsizetype MaxDownloading = RemoteJobQueue::MaxDownloading;
 
 private:
+    // One print request from its arrival to its answer.
     struct PrintWork {
-        QJsonObject body;
         HttpRespond respond;
+        std::optional<QString> notifyTitle;
+        std::optional<QString> sender;
         QString printerName;
-        PrinterRef printer;
+        PrinterRef printer; // kept: the table may be rebuilt while the file downloads
+        PaperSizeRef size;  // the size the request named
     };
+    using WorkRef = std::shared_ptr<PrintWork>;
 
     void print(const HttpParameters& parameters, const QByteArray& body, HttpRespond respond);
-    void startNext();
-    void beginPrint();
-    void dispatchFile(const FileItem& file);
-    void dispatchDone(const DispatchResult& result);
-    void endPrint(const QByteArray& reply);
+    void fetch(const WorkRef& work, const QString& url);
+    void handOver(const WorkRef& work, const FileItem& file);
+    void dispatchDone(const PrintWork& work, const DispatchResult& result);
+    void takeOverTitles(const PrintWork& work);
+    PaperSizeRef sizeFor(const PrintWork& work) const;
 
     const SettingsStore& m_settings;
     PrinterCatalog& m_catalog;
@@ -70,6 +74,5 @@ private:
     Downloader& m_downloader;
     mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
     mutable QByteArray m_listReply;
-    std::deque<PrintWork> m_waiting;
-    bool m_printing = false; // m_waiting.front() is being worked on
+    qsizetype m_downloading = 0;
 };

@@ -3,7 +3,9 @@
 // application object, the dispatch, CUPS and a raw printer on loopback.
 #include "support/WebTestSupport.h"
 
+#include "intake/FolderWatcher.h"
 #include "settings/SettingsStore.h"
+#include "support/FaultyHttpServer.h"
 #include "support/RecordingAlerts.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
@@ -12,7 +14,10 @@
 #include "web/HttpServer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -68,14 +73,18 @@ protected:
         queue.reset();
     }
 
-    // POSTs `body` to /Print with the token in lower case and returns the reply body.
-    QByteArray post(const QJsonObject& body) {
+    // Sends `body` to /Print with the token in lower case; the reply is the caller's.
+    QNetworkReply* send(const QJsonObject& body) {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(server->serverPort())));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("auth-token", Token.toLower().toUtf8());
-        QNetworkReply* reply =
-            network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    // POSTs `body` to /Print and returns the reply body.
+    QByteArray post(const QJsonObject& body) {
+        QNetworkReply* reply = send(body);
         spinUntil([reply] { return reply->isFinished(); }, 30000);
         const QByteArray answer = reply->readAll();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << qPrintable(reply->errorString());
@@ -121,6 +130,112 @@ TEST_F(WebServicePrinting, withoutPrinterTheSettingsPrinterIsUsed) {
               QByteArray(R"({"Status":"Success"})"));
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
+}
+
+TEST_F(WebServicePrinting, downloadThatBreaksOffOrTricklesIsAnErrorAndPrintsNothing) {
+    const QByteArray label = "^XA^FO30,30^A0N,40,40^FDBroken off^FS^XZ";
+    // 41 of the 1,000 bytes it promised, then the connection closes.
+    FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, label.left(41), 1000);
+    ASSERT_TRUE(broken.listen());
+    // A byte a second: no idle time-out ever falls due.
+    FaultyHttpServer trickle(FaultyHttpServer::Mode::Trickle, label, -1, 1000);
+    ASSERT_TRUE(trickle.listen());
+    const struct {
+        QString address;
+        QString description; // the reply's ErrorDescription starts with this
+        qint64 withinMs;
+    } cases[] = {
+        {broken.url(QStringLiteral("/broken.zpl")), QStringLiteral("Error getting url: "), 2000},
+        {trickle.url(QStringLiteral("/trickle.zpl")),
+         QStringLiteral("Error getting url: The download did not finish within 5 seconds"),
+         PrintApi::DownloadTimeoutMs + 1500},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray reply =
+            post({{QStringLiteral("Printer"), deskName()}, {QStringLiteral("URL"), c.address}});
+        EXPECT_LT(clock.elapsed(), c.withinMs) << qPrintable(c.address);
+        const QJsonObject object = json(reply).object();
+        EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Error"))
+            << reply.constData();
+        EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(c.description))
+            << reply.constData();
+    }
+    spinFor(1000);
+    EXPECT_EQ(queue->jobCount(), 0);
+}
+
+TEST_F(WebServicePrinting, workThatPrintsNothingIsAnErrorWithTheReason) {
+    TestHttpServer scripts;
+    ASSERT_TRUE(scripts.listen());
+    scripts.setResponse(200, "#!/bin/sh\necho printed\n");
+    EXPECT_EQ(post({{QStringLiteral("Printer"), deskName()},
+                    {QStringLiteral("URL"), scripts.url(QStringLiteral("/x.sh"))}}),
+              QByteArray(R"({"ErrorDescription":"No Printable File","Status":"Error"})"));
+    // An empty label file, which lpr refuses: the client hears what the user was shown.
+    const QJsonObject refused =
+        json(post({{QStringLiteral("Printer"), deskName()},
+                   {QStringLiteral("Data"), QString()},
+                   {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}))
+            .object();
+    const QStringList alerts = app->alerts().take();
+    ASSERT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
+    EXPECT_TRUE(alerts.first().contains(QStringLiteral("lpr"))) << alerts.first().toStdString();
+    EXPECT_EQ(refused[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
+    EXPECT_EQ(refused[QStringLiteral("ErrorDescription")].toString(), alerts.first());
+    spinFor(1000);
+    EXPECT_EQ(queue->jobCount(), 0);
+}
+
+TEST_F(WebServicePrinting, printIsAnsweredWhileWatchedFilesWaitAndAnotherDownloads) {
+    // A thousand small labels in the watched folder, printed on the desk of the settings.
+    const QString watched = QDir(folders.root()).filePath(QStringLiteral("watched"));
+    ASSERT_TRUE(QDir().mkpath(watched));
+    for (int i = 0; i < 1000; ++i) {
+        QFile file(QDir(watched).filePath(QStringLiteral("label%1.zpl").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("^XA^FDwatched " + QByteArray::number(i) + "^FS^XZ");
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
+    }
+    Rig::LabelQueue counter(
+        QStringLiteral("WebCounter"),
+        QStringLiteral("Web Counter %1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(counter.ok());
+    app->catalog().reload();
+    app->set(QStringLiteral("watchCheckFrequency"), 1);
+    app->set(QStringLiteral("watchLocation"), watched);
+    app->set(QStringLiteral("watchFolder"), true);
+    ASSERT_TRUE(queue->waitForJobs(1));
+
+    // A request whose download has not ended yet.
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "^XA^FDfetched late^FS^XZ");
+    ASSERT_TRUE(held.listen());
+    QNetworkReply* waiting = send({{QStringLiteral("Printer"), counter.description()},
+                                   {QStringLiteral("URL"), held.url(QStringLiteral("/late.zpl"))}});
+    ASSERT_TRUE(spinUntil([&] { return held.requests() == 1; }));
+
+    const QByteArray label = "^XA^FO30,30^A0N,40,40^FDCounter order 77^FS^XZ";
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(post({{QStringLiteral("Printer"), counter.description()},
+                    {QStringLiteral("Data"), QString::fromUtf8(label)},
+                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}),
+              QByteArray(R"({"Status":"Success"})"));
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(counter.waitForJobs(1));
+    EXPECT_EQ(counter.job(0), label);
+    EXPECT_FALSE(waiting->isFinished());
+    EXPECT_LT(queue->jobCount(), 1000);
+
+    held.release();
+    ASSERT_TRUE(spinUntil([waiting] { return waiting->isFinished(); }));
+    EXPECT_EQ(waiting->readAll(), QByteArray(R"({"Status":"Success"})"));
+    waiting->deleteLater();
+    ASSERT_TRUE(counter.waitForJobs(2));
+    EXPECT_EQ(counter.job(1), QByteArray("^XA^FDfetched late^FS^XZ"));
+    app->app().folderWatcher().stop();
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
 #include "support/EventLoop.h"
+#include "support/FaultyHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolders.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -17,6 +20,10 @@
 #include <optional>
 
 namespace {
+
+QByteArray zplLabel() {
+    return "^XA^FO20,20^A0N,30,30^FDtrickled^FS^XZ";
+}
 
 struct ExtensionCase {
     const char* name;
@@ -89,6 +96,21 @@ TEST_F(DownloadFolderFiles, namesCountUpAndNeverShareAFile) {
               QStringLiteral("DownloadedPrintJob3.zpl"));
 }
 
+TEST_F(DownloadFolderFiles, namesHaveNoUpperLimit) {
+    // A hundred thousand names taken, as files that were never removed once left them.
+    const QDir dir(m_folder.path());
+    ASSERT_TRUE(
+        QFile(dir.filePath(QStringLiteral("DownloadedPrintJob.zpl"))).open(QIODevice::WriteOnly));
+    for (int n = 1; n < 100000; ++n) {
+        ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("DownloadedPrintJob%1.zpl").arg(n)))
+                        .open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(m_folder.createFile(QStringLiteral("zpl")).name(),
+              QStringLiteral("DownloadedPrintJob100000.zpl"));
+    EXPECT_EQ(m_folder.createFile(QStringLiteral("zpl")).name(),
+              QStringLiteral("DownloadedPrintJob100001.zpl"));
+}
+
 TEST_F(DownloadFolderFiles, folderIsPrivateToTheUser) {
     const QFileInfo info(m_folder.path());
     EXPECT_TRUE(info.isDir());
@@ -115,7 +137,7 @@ TEST_F(DownloadFolderFiles, saveDataPicksTheExtensionByContentType) {
     }
 }
 
-// Transfers into the download folder, as the web service (lenient) and links (strict) make them.
+// Transfers into the download folder, as links and the web service make them.
 class DownloadTransfers : public DownloadFolderFiles {
 protected:
     struct Outcome {
@@ -124,11 +146,11 @@ protected:
     };
 
     // Runs one transfer to its end; nothing when it never ends.
-    std::optional<Outcome> fetch(const QString& address, const QString& extension, bool strict) {
+    std::optional<Outcome> fetch(const QString& address, const QString& extension,
+                                 const Download::Rules& rules = {.idleTimeoutMs = 1000}) {
         std::optional<Outcome> outcome;
         QObject owner;
-        Download* download =
-            m_downloader.create(address, extension, Download::Rules{TimeoutMs, strict}, &owner);
+        Download* download = m_downloader.create(address, extension, rules, &owner);
         QObject::connect(download, &Download::finished,
                          [&](const FileItem& file, const QString& error) {
                              EXPECT_FALSE(outcome.has_value()) << "finished twice";
@@ -139,28 +161,8 @@ protected:
         return outcome;
     }
 
-    void SetUp() override {
-        DownloadFolderFiles::SetUp();
-        ASSERT_TRUE(m_silent.listen());
-        m_silent.setSilent(true);
-        ASSERT_TRUE(m_refusing.listen());
-        m_refusing.setResponse(404, "Not Found");
-    }
-
-    // Every way a transfer can fail without the server sending a label.
-    QStringList failingAddresses() const {
-        return {
-            m_silent.url(QStringLiteral("/slow.zpl")),        // never answers: time-out
-            QStringLiteral("http://127.0.0.1:1/refused.zpl"), // connection refused
-            QStringLiteral("file:///etc/passwd"),             // not http or https
-        };
-    }
-
-    static constexpr int TimeoutMs = 1000;
     QNetworkAccessManager m_network;
     Downloader m_downloader{m_network, m_folder};
-    TestHttpServer m_silent;
-    TestHttpServer m_refusing;
 };
 
 TEST_F(DownloadTransfers, writesTheBodyAndKeepsTheQuery) {
@@ -168,7 +170,7 @@ TEST_F(DownloadTransfers, writesTheBodyAndKeepsTheQuery) {
     ASSERT_TRUE(server.listen());
     server.setResponse(200, "^XA^FDhello^FS^XZ");
     const QString address = server.url(QStringLiteral("/label.zpl?a=1&b=2"));
-    const auto outcome = fetch(address, DownloadFolder::addressExtension(address), false);
+    const auto outcome = fetch(address, DownloadFolder::addressExtension(address));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->error, QString());
     EXPECT_EQ(readAll(outcome->file.nativePath()), QByteArray("^XA^FDhello^FS^XZ"));
@@ -178,27 +180,54 @@ TEST_F(DownloadTransfers, writesTheBodyAndKeepsTheQuery) {
     EXPECT_EQ(outcome->file.name(), QStringLiteral("DownloadedPrintJob.zpl"));
 }
 
-TEST_F(DownloadTransfers, lenientFailuresLeaveAnEmptyFile) {
-    for (const QString& address : failingAddresses()) {
-        const auto outcome = fetch(address, QStringLiteral("zpl"), false);
-        ASSERT_TRUE(outcome) << qPrintable(address);
-        EXPECT_FALSE(outcome->error.isEmpty()) << qPrintable(address);
-        ASSERT_FALSE(outcome->file.isNull()) << qPrintable(address);
-        EXPECT_TRUE(outcome->file.exists()) << qPrintable(address);
-        EXPECT_TRUE(readAll(outcome->file.nativePath()).isEmpty()) << qPrintable(address);
+TEST_F(DownloadTransfers, failuresGiveTheReasonAndLeaveNothingBehind) {
+    TestHttpServer silent;
+    ASSERT_TRUE(silent.listen());
+    silent.setSilent(true);
+    TestHttpServer refusing;
+    ASSERT_TRUE(refusing.listen());
+    refusing.setResponse(404, "Not Found");
+    // 41 of the 1,000 bytes it promised, then the connection closes.
+    FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, "^XA^FO20,20^FDpart of a label^FS",
+                            1000);
+    ASSERT_TRUE(broken.listen());
+    const struct {
+        QString address;
+        QString error; // the reason starts with this
+    } cases[] = {
+        {silent.url(QStringLiteral("/slow.zpl")),
+         QStringLiteral("The server did not answer within 1 seconds")},
+        {QStringLiteral("http://127.0.0.1:1/refused.zpl"), QStringLiteral("Connection refused")},
+        {QStringLiteral("file:///etc/passwd"),
+         QStringLiteral("Only http and https addresses can be fetched")},
+        {QStringLiteral("http:///label.zpl"),
+         QStringLiteral("Only http and https addresses can be fetched")},
+        {refusing.url(QStringLiteral("/missing.zpl")), QStringLiteral("The server answered 404")},
+        {broken.url(QStringLiteral("/broken.zpl")), QString()}, // in Qt's words
+    };
+    for (const auto& c : cases) {
+        const auto outcome = fetch(c.address, QStringLiteral("zpl"));
+        ASSERT_TRUE(outcome) << qPrintable(c.address);
+        EXPECT_FALSE(outcome->error.isEmpty()) << qPrintable(c.address);
+        EXPECT_TRUE(outcome->error.startsWith(c.error))
+            << qPrintable(c.address) << ": " << qPrintable(outcome->error);
+        EXPECT_TRUE(outcome->file.isNull()) << qPrintable(c.address);
     }
+    EXPECT_EQ(downloadedFiles(), QStringList());
 }
 
-TEST_F(DownloadTransfers, strictFailuresLeaveNothingBehind) {
-    QStringList addresses = failingAddresses();
-    addresses.append(m_refusing.url(QStringLiteral("/missing.zpl"))); // an error page
-    addresses.append(QStringLiteral("http:///label.zpl"));            // no host
-    for (const QString& address : addresses) {
-        const auto outcome = fetch(address, QStringLiteral("zpl"), true);
-        ASSERT_TRUE(outcome) << qPrintable(address);
-        EXPECT_FALSE(outcome->error.isEmpty()) << qPrintable(address);
-        EXPECT_TRUE(outcome->file.isNull()) << qPrintable(address);
-    }
+TEST_F(DownloadTransfers, tricklingServerIsCutOffAtTheDeadline) {
+    // A byte a second keeps every idle time-out from falling due.
+    FaultyHttpServer trickle(FaultyHttpServer::Mode::Trickle, zplLabel(), -1, 1000);
+    ASSERT_TRUE(trickle.listen());
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = fetch(trickle.url(QStringLiteral("/slow.zpl")), QStringLiteral("zpl"),
+                               {.idleTimeoutMs = 1500, .deadlineMs = 2000});
+    ASSERT_TRUE(outcome);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(outcome->error, QStringLiteral("The download did not finish within 2 seconds"));
+    EXPECT_TRUE(outcome->file.isNull());
     EXPECT_EQ(downloadedFiles(), QStringList());
 }
 

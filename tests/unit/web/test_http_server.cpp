@@ -32,6 +32,22 @@ public:
     bool hold = false;
 };
 
+// Keeps what Qt logs as a warning or worse while it exists.
+class WarningLog {
+public:
+    WarningLog() : m_previous(qInstallMessageHandler(&WarningLog::record)) { s_messages.clear(); }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return s_messages; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous;
+};
+
 // The suite carries the name of the class under test, which is ::HttpServer in here.
 class HttpServer : public ::testing::Test {
 protected:
@@ -171,16 +187,23 @@ TEST_F(HttpServer, clientGoneWhileHandledDropsTheAnswerAndEndsTheConnection) {
     EXPECT_TRUE(spinUntil([this] { return server->connectionCount() == 0; }));
 }
 
-TEST_F(HttpServer, atConnectionLimitNextClientWaitsForAFreeSlot) {
+TEST_F(HttpServer, atConnectionLimitOfBusyClientsNextClientWaitsForAFreeSlot) {
     ::HttpServer::Limits limits;
     limits.maxConnections = 3;
     start(limits);
-    std::vector<std::unique_ptr<RawClient>> idle;
+    // Each has begun a request, so none of them gives way to a newcomer.
+    std::vector<std::unique_ptr<RawClient>> busy;
     for (int i = 0; i < 3; ++i) {
-        idle.push_back(std::make_unique<RawClient>(port));
-        ASSERT_TRUE(idle.back()->waitConnected());
+        busy.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(busy.back()->waitConnected());
+        busy.back()->send("GET /ListPrinters HTTP/1.1\r\n");
     }
+    ASSERT_TRUE(spinUntil([&busy] {
+        return std::all_of(busy.begin(), busy.end(),
+                           [](const auto& client) { return client->socket().bytesToWrite() == 0; });
+    }));
     ASSERT_TRUE(spinUntil([this] { return server->connectionCount() == 3; }));
+    spinFor(50);
 
     RawClient waiting(port);
     ASSERT_TRUE(waiting.waitConnected()); // the listen queue takes it
@@ -188,10 +211,32 @@ TEST_F(HttpServer, atConnectionLimitNextClientWaitsForAFreeSlot) {
     spinFor(200);
     EXPECT_EQ(server->connectionCount(), 3);
     EXPECT_TRUE(waiting.received().isEmpty());
+    EXPECT_FALSE(busy.front()->closed());
 
-    idle.front()->socket().abort();
+    busy.front()->socket().abort();
     ASSERT_TRUE(waiting.waitClosed());
     EXPECT_EQ(waiting.body(), handler->reply);
+}
+
+// Every way a connection ends runs its last steps once, while its socket is open: Qt has nothing
+// to warn about.
+TEST_F(HttpServer, connectionsEndWithoutWarnings) {
+    ::HttpServer::Limits limits;
+    limits.connection.frame.headerBytes = 1024;
+    start(limits);
+    const QByteArray requests[] = {
+        "GET /ListPrinters HTTP/1.1\r\n\r\n",
+        "POST /Print HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}",
+        "GET /One HTTP/1.1\r\n\r\nGET /Two HTTP/1.1\r\n\r\n",
+        "GET /" + QByteArray(4096, 'a') + " HTTP/1.1\r\n\r\n",
+        "POST /Print HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n",
+    };
+    const WarningLog warnings;
+    for (const QByteArray& request : requests)
+        EXPECT_TRUE(exchange(port, request).startsWith("HTTP/1.1 200 OK\r\n"))
+            << request.left(40).constData();
+    EXPECT_TRUE(spinUntil([this] { return server->connectionCount() == 0; }));
+    EXPECT_EQ(warnings.messages(), QStringList());
 }
 
 TEST_F(HttpServer, ipv6LoopbackIsServedOnTheSamePort) {

@@ -4,13 +4,18 @@
 // the lpr commands.
 #include "support/WebTestSupport.h"
 
+#include "support/FaultyHttpServer.h"
 #include "support/TestFolders.h"
+#include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -25,6 +30,11 @@ using Driver = FakeCupsQueues::Driver;
 class PrintApi : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A temporary folder of the test's own, so that the download folder holds only the
+        // files of this test.
+        ASSERT_TRUE(temp.isValid());
+        oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
         ASSERT_TRUE(FakeCupsQueues::installPpd(folders.driverFolder(),
                                                QStringLiteral("Shipping Desk"), 203));
         ASSERT_TRUE(
@@ -39,12 +49,36 @@ protected:
         web.app.set(QStringLiteral("SelectedPrinter"), QStringLiteral("shipping desk"));
         web.app.set(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
         web.app.fakeShell().takeCommandLines();
+        // Each lpr command with the bytes of its file as lpr read them: the file of a web print
+        // is gone once its dispatch is done.
+        web.app.fakeShell().setOnRun([this](const QStringList& words) {
+            if (words.value(0) != QLatin1String("lpr"))
+                return;
+            const qsizetype pathAt = words.value(3) == QLatin1String("-l") ? 4 : 3;
+            QStringList shown = words;
+            shown.removeAt(pathAt);
+            lprJobs.append(shown.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                           QString::fromUtf8(readAll(words.value(pathAt))));
+            if (duringLpr)
+                std::exchange(duringLpr, {})();
+        });
     }
     void TearDown() override {
         api.reset();
         EXPECT_EQ(web.app.alerts().take(), QStringList());
-        for (const QString& path : std::as_const(printedFiles))
-            QFile::remove(path);
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    }
+
+    static HttpRequest printRequest(const QByteArray& body) {
+        HttpRequest request;
+        request.type = QStringLiteral("POST");
+        request.path = QStringLiteral("Print");
+        request.parameters.set(QStringLiteral("Auth-Token"), Token);
+        request.body = body;
+        return request;
     }
 
     // The reply body; the event loop runs until the interface answers.
@@ -62,27 +96,30 @@ protected:
         return reply.value_or("<no reply>");
     }
 
-    // "lpr -P QUEUE -l: BYTES" for each file handed to lpr since the last call, in order. A web
-    // print keeps its file, so the bytes can be read from the path the command names.
+    // "lpr WORDS: BYTES" for each file handed to lpr since the last call, in order, the words
+    // without the file's path.
     QStringList printed() {
-        const QList<QStringList> commands = web.app.fakeShell().commands();
         web.app.fakeShell().takeCommandLines();
-        QStringList jobs;
-        for (const QStringList& words : commands) {
-            if (words.value(0) != QLatin1String("lpr"))
-                continue;
-            printedFiles.append(words.constLast());
-            jobs.append(words.mid(0, words.size() - 1).join(QLatin1Char(' ')) +
-                        QStringLiteral(": ") + QString::fromUtf8(readAll(words.constLast())));
-        }
-        return jobs;
+        return std::exchange(lprJobs, {});
+    }
+    // The files left in the download folder.
+    QStringList downloadFolderFiles() {
+        return QDir(web.downloads.path())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     Batch& batch() { return web.app.batch(); }
+    PaperSizeRef size(const char* keyword) {
+        return web.app.catalog().sizeByKeyword(QStringLiteral("Shipping Desk"),
+                                               QString::fromUtf8(keyword));
+    }
 
+    QTemporaryDir temp;
+    QByteArray oldTemp;
     TestFolders folders;
     ApiServices web{folders.supportFolder()};
     std::unique_ptr<::PrintApi> api = web.printApi();
-    QStringList printedFiles;
+    QStringList lprJobs;
+    std::function<void()> duringLpr; // runs once, while the next lpr command runs
 };
 
 QByteArray errorJson(const char* description) {
@@ -220,12 +257,13 @@ TEST_F(PrintApi, unknownPrinterStillTakesOverNotifyAndSender) {
     EXPECT_EQ(batch().sender(), QStringLiteral("Shop"));
 }
 
-TEST_F(PrintApi, sizeFoundButNoFileLeavesTheSizeSelected) {
+TEST_F(PrintApi, namedSizeLeavesTheBatchSizeAlone) {
+    batch().selection().setSize(size("w288h432"));
     EXPECT_EQ(
         call("POST", "Print", R"({"Printer":"Shipping Desk","PaperSize":"4.00X4.00"})", Token),
         errorJson("File does not exist"));
     ASSERT_TRUE(batch().selection().size());
-    EXPECT_EQ(batch().selection().size()->keyword(), QStringLiteral("w288h288"));
+    EXPECT_EQ(batch().selection().size()->keyword(), QStringLiteral("w288h432"));
     EXPECT_EQ(printed(), QStringList());
 }
 
@@ -240,16 +278,57 @@ TEST_F(PrintApi, emptyTokenSettingRefusesEveryToken) {
               errorJson("Invalid Auth Token"));
 }
 
-TEST_F(PrintApi, downloadThatFailsGivesFileDoesNotExistAtItsPath) {
-    // Nothing listens on port 1 of loopback.
-    const QByteArray reply = call(
-        "POST", "Print", R"({"Printer":"Shipping Desk","URL":"http://127.0.0.1:1/a.zpl"})", Token);
-    const QJsonObject object = json(reply).object();
-    EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
-    EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(
-        QStringLiteral("File does not exist")))
-        << reply.constData();
+TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
+    TestHttpServer refusing;
+    ASSERT_TRUE(refusing.listen());
+    refusing.setResponse(404, "Not Found");
+    TestHttpServer scripts;
+    ASSERT_TRUE(scripts.listen());
+    scripts.setResponse(200, "#!/bin/sh\necho printed\n");
+    // 41 of the 1,000 bytes it promised, then the connection closes.
+    FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, "^XA^FO20,20^FDpart of a label^FS",
+                            1000);
+    ASSERT_TRUE(broken.listen());
+    const struct {
+        QString address;
+        QString description; // the reply's ErrorDescription starts with this
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.1:1/a.zpl"),
+         QStringLiteral("Error getting url: Connection refused")},
+        {refusing.url(QStringLiteral("/a.zpl")),
+         QStringLiteral("Error getting url: The server answered 404")},
+        {broken.url(QStringLiteral("/a.zpl")), QStringLiteral("Error getting url: ")},
+        {scripts.url(QStringLiteral("/x.sh")), QStringLiteral("No Printable File")},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject body{{QStringLiteral("Printer"), QStringLiteral("Shipping Desk")},
+                               {QStringLiteral("URL"), c.address}};
+        const QByteArray reply =
+            call("POST", "Print", QJsonDocument(body).toJson(QJsonDocument::Compact), Token);
+        const QJsonObject object = json(reply).object();
+        EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Error"))
+            << reply.constData();
+        EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(c.description))
+            << reply.constData();
+    }
     EXPECT_EQ(printed(), QStringList());
+}
+
+TEST_F(PrintApi, downloadsBeyondTheLimitAreRefused) {
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "#!/bin/sh\n");
+    ASSERT_TRUE(held.listen());
+    const QByteArray body = R"({"Printer":"Shipping Desk","URL":")" +
+                            held.url(QStringLiteral("/x.sh")).toUtf8() + R"("})";
+    QList<QByteArray> replies;
+    for (qsizetype i = 0; i <= ::PrintApi::MaxDownloading; ++i)
+        api->handle(printRequest(body),
+                    [&replies](const QByteArray& reply) { replies.append(reply); });
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first(), errorJson("Error getting url: 64 downloads are already running; "
+                                         "try again when they have finished."));
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == ::PrintApi::MaxDownloading + 1; }));
+    EXPECT_EQ(replies.count(errorJson("No Printable File")), ::PrintApi::MaxDownloading);
 }
 
 TEST_F(PrintApi, printedRequestPutsTheSizeOfTheSettingsBackAfterwards) {
@@ -264,30 +343,102 @@ TEST_F(PrintApi, printedRequestPutsTheSizeOfTheSettingsBackAfterwards) {
     EXPECT_EQ(batch().selection().size()->keyword(), QStringLiteral("w288h432"));
 }
 
-TEST_F(PrintApi, printRequestsRunOneAfterAnotherInArrivalOrder) {
+TEST_F(PrintApi, printRequestsDoNotWaitForEachOther) {
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "^XA^FDfetched^FS^XZ");
+    ASSERT_TRUE(held.listen());
     QList<QByteArray> replies;
-    const auto send = [&](const char* name) {
-        HttpRequest request;
-        request.type = QStringLiteral("POST");
-        request.path = QStringLiteral("Print");
-        request.parameters.set(QStringLiteral("Auth-Token"), Token);
-        request.body = QByteArray(R"({"Printer":"Shipping Desk","Notify":")") + name +
-                       R"(","Data":"^XA^FD)" + name +
-                       R"(^FS^XZ","ContentType":"x-application/zpl"})";
-        // The title in force when a reply is written shows whether a later request had begun.
-        api->handle(request, [this, &replies, name](const QByteArray& reply) {
-            replies.append(name + QByteArray(" ") + reply + " during " +
-                           batch().notifyTitle().toUtf8());
-        });
+    const auto send = [&](const char* name, const QByteArray& file) {
+        api->handle(
+            printRequest(R"({"Printer":"Shipping Desk",)" + file + "}"),
+            [&replies, name](const QByteArray& reply) { replies.append(name + (" " + reply)); });
     };
-    send("first");
-    send("second");
-    ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }));
-    EXPECT_EQ(replies, (QList<QByteArray>{R"(first {"Status":"Success"} during first)",
-                                          R"(second {"Status":"Success"} during second)"}));
+    const QByteArray address = held.url(QStringLiteral("/label.zpl")).toUtf8();
+    send("first", R"("URL":")" + address + R"(")");
+    send("second", R"("URL":")" + address + R"(")");
+    send("third", R"("Data":"^XA^FDinline^FS^XZ","ContentType":"x-application/zpl")");
+    // Both downloads run at once, and the inline label prints meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return held.requests() == 2 && !replies.isEmpty(); }));
+    EXPECT_EQ(replies, QList<QByteArray>{R"(third {"Status":"Success"})"});
     EXPECT_EQ(printed(),
-              (QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfirst^FS^XZ"),
-                           QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDsecond^FS^XZ")}));
+              QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDinline^FS^XZ")});
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == 3; }));
+    EXPECT_EQ(replies.mid(1), (QList<QByteArray>{R"(first {"Status":"Success"})",
+                                                 R"(second {"Status":"Success"})"}));
+    EXPECT_EQ(printed(),
+              (QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ"),
+                           QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ")}));
+}
+
+TEST_F(PrintApi, namedSizeAppliesToItsOwnFileOnly) {
+    web.app.set(QStringLiteral("IgnorePDFs"), false);
+    batch().selection().setSize(size("w288h432"));
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "%PDF-1.4 fetched");
+    ASSERT_TRUE(held.listen());
+    std::optional<QByteArray> sizedReply;
+    api->handle(printRequest(R"({"Printer":"Shipping Desk","PaperSize":"2.00x1.00","URL":")" +
+                             held.url(QStringLiteral("/label.pdf")).toUtf8() + R"("})"),
+                [&sizedReply](const QByteArray& reply) { sizedReply = reply; });
+    ASSERT_TRUE(spinUntil([&] { return held.requests() == 1; }));
+
+    // A dropped file while the sized file downloads.
+    const QString dropped = folders.writeFile(QStringLiteral("dropped.pdf"), "%PDF-1.4 dropped");
+    bool droppedDone = false;
+    web.app.queue().enqueue({FileItem(dropped), PrintOrigin::Dropped, std::nullopt,
+                             [&droppedDone](const DispatchResult&) { droppedDone = true; }});
+    ASSERT_TRUE(spinUntil([&] { return droppedDone; }));
+    // A request without a size while the sized file prints.
+    std::optional<QByteArray> unsizedReply;
+    duringLpr = [&] {
+        api->handle(printRequest(R"({"Printer":"Shipping Desk","Data":"%PDF-1.4 unsized",)"
+                                 R"("ContentType":"application/pdf"})"),
+                    [&unsizedReply](const QByteArray& reply) { unsizedReply = reply; });
+    };
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return sizedReply && unsizedReply; }));
+    EXPECT_EQ(*sizedReply, QByteArray(R"({"Status":"Success"})"));
+    EXPECT_EQ(*unsizedReply, QByteArray(R"({"Status":"Success"})"));
+    EXPECT_EQ(printed(),
+              (QStringList{
+                  QStringLiteral(
+                      "lpr -P Shipping_Desk -o fit-to-page -o media=w288h432: %PDF-1.4 dropped"),
+                  QStringLiteral(
+                      "lpr -P Shipping_Desk -o fit-to-page -o media=w144h72: %PDF-1.4 fetched"),
+                  QStringLiteral(
+                      "lpr -P Shipping_Desk -o fit-to-page -o media=w288h432: %PDF-1.4 unsized")}));
+    ASSERT_TRUE(batch().selection().size());
+    EXPECT_EQ(batch().selection().size()->keyword(), QStringLiteral("w288h432"));
+}
+
+TEST_F(PrintApi, filesOfRequestsAreRemovedWhateverTheResult) {
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, "^XA^FDfetched^FS^XZ");
+    TestHttpServer scripts;
+    ASSERT_TRUE(scripts.listen());
+    scripts.setResponse(200, "#!/bin/sh\n");
+    const QList<std::pair<QJsonObject, QByteArray>> requests = {
+        {{{QStringLiteral("Data"), QStringLiteral("^XA^FDinline^FS^XZ")},
+          {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}},
+         R"({"Status":"Success"})"},
+        {{{QStringLiteral("URL"), shop.url(QStringLiteral("/label.zpl"))}},
+         R"({"Status":"Success"})"},
+        // PDFs are off in the settings.
+        {{{QStringLiteral("Data"), QStringLiteral("%PDF-1.4")},
+          {QStringLiteral("ContentType"), QStringLiteral("application/pdf")}},
+         errorJson("No Printable File")},
+        {{{QStringLiteral("URL"), scripts.url(QStringLiteral("/x.sh"))}},
+         errorJson("No Printable File")},
+    };
+    for (const auto& [body, expected] : requests) {
+        QJsonObject withPrinter = body;
+        withPrinter.insert(QStringLiteral("Printer"), QStringLiteral("Shipping Desk"));
+        EXPECT_EQ(
+            call("POST", "Print", QJsonDocument(withPrinter).toJson(QJsonDocument::Compact), Token),
+            expected);
+        EXPECT_EQ(downloadFolderFiles(), QStringList());
+    }
+    EXPECT_EQ(printed().size(), 2);
 }
 
 TEST_F(PrintApi, settingsAreNeverChanged) {
