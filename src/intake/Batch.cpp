@@ -13,8 +13,9 @@ Batch::Batch(const SettingsStore& settings, Notifier& notifier, QObject* parent)
     connect(&m_endTimer, &QTimer::timeout, this, &Batch::endDue);
 }
 
-void Batch::countPrinted(const QString& path) {
+void Batch::countPrinted(const QString& path, const PrinterRef& printer) {
     m_lastPrinted = path;
+    m_lastPrinter = printer;
     ++m_printedCount;
     m_selection.setHasPrinted(true);
 }
@@ -40,8 +41,10 @@ void Batch::releaseEndTimer() {
 QString Batch::notificationBody() const {
     if (m_printedCount <= 0)
         return QString();
-    const PrinterRef printer = m_selection.printer();
-    const QString printerName = printer ? printer->description() : QStringLiteral("the printer");
+    // Not the selection: by the time the batch ends, an empty watch tick or another request
+    // may have chosen another printer.
+    const QString printerName =
+        m_lastPrinter ? m_lastPrinter->description() : QStringLiteral("the printer");
     if (m_printedCount > 1)
         return QString::number(m_printedCount) + QStringLiteral(" files were sent to ") +
                printerName;

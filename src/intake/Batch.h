@@ -22,7 +22,8 @@ public:
     BatchSelection& selection() { return m_selection; }
     const BatchSelection& selection() const { return m_selection; }
 
-    void countPrinted(const QString& path);
+    // A file went to `printer`; the notification names the printer the files went to.
+    void countPrinted(const QString& path, const PrinterRef& printer);
     qint64 printedCount() const { return m_printedCount; }
     // The last file printed; kept across batches.
     QString lastPrinted() const { return m_lastPrinted; }
@@ -57,6 +58,7 @@ private:
     BatchSelection m_selection;
     qint64 m_printedCount = 0;
     QString m_lastPrinted;
+    PrinterRef m_lastPrinter;
     QString m_notifyTitle;
     QString m_sender;
     QTimer m_endTimer;

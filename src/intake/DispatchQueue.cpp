@@ -83,18 +83,9 @@ void DispatchQueue::pump() {
 }
 
 void DispatchQueue::start(DispatchRequest request) {
-    m_current = Work{std::move(request), {}, 0, {}, {}};
+    m_current = Work{std::move(request), {}, 0, std::nullopt, {}};
     m_batch.startEndTimer(false);
     Work& work = *m_current;
-    Alerts::Capture capture(m_services.alerts);
-    const std::optional<PrintTarget> target =
-        m_services.chooser.choose(m_batch.selection(), work.request.target);
-    work.result.problems += capture.texts();
-    if (!target) {
-        finish();
-        return;
-    }
-    work.target = *target;
     work.files = m_services.gathering.gather(work.request.item, work.request.origin);
     if (!isInteractive(work.request)) {
         leaveOutMoveFolder(work);
@@ -138,6 +129,12 @@ void DispatchQueue::step() {
         // removed.
         if (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed())
             continue;
+        // The printer is chosen once there is a file to print: asking at every look at an empty
+        // folder would bring the choice dialog back every second.
+        if (!work.target && !chooseTarget(work)) {
+            work.next = work.files.size();
+            break;
+        }
         const bool handedOver = printOne(work, found);
         // A file that stays (not handed to CUPS, or kept after printing) waits until it changes
         // rather than being taken again at every tick.
@@ -151,6 +148,13 @@ void DispatchQueue::step() {
     finish();
 }
 
+bool DispatchQueue::chooseTarget(Work& work) {
+    Alerts::Capture capture(m_services.alerts);
+    work.target = m_services.chooser.choose(m_batch.selection(), work.request.target);
+    work.result.problems += capture.texts();
+    return work.target.has_value();
+}
+
 bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     const QString path = found.path();
     const auto identity = FileIdentity::of(path);
@@ -160,16 +164,16 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     PrintJournal::Entry entry{path,
                               *identity,
                               work.request.origin,
-                              work.target.printer->queueName(),
+                              work.target->printer->queueName(),
                               m_services.printer.jobName(path, found.language()),
                               m_services.clock.now(),
                               PrintJournal::Stage::Submitting};
     m_services.journal.recordSubmitting(entry);
-    m_batch.selection().setCurrent(work.target);
-    const bool handedOver = m_services.printer.print(path, found.language(), work.target);
+    m_batch.selection().setCurrent(*work.target);
+    const bool handedOver = m_services.printer.print(path, found.language(), *work.target);
     if (handedOver) {
         m_services.journal.markHandedOver(path);
-        m_batch.countPrinted(path);
+        m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
         m_services.afterPrint.apply(work.request.origin, path, *identity);
     }

@@ -63,7 +63,8 @@ private:
         DispatchRequest request;
         QList<FoundFile> files;
         qsizetype next = 0;
-        PrintTarget target;
+        // Chosen when the first file is about to print.
+        std::optional<PrintTarget> target;
         DispatchResult result;
     };
 
@@ -72,6 +73,7 @@ private:
     void start(DispatchRequest request);
     void leaveOutMoveFolder(Work& work) const;
     void step();
+    bool chooseTarget(Work& work);
     // Hands one file to CUPS; true when it went.
     bool printOne(Work& work, const FoundFile& found);
     void finish();

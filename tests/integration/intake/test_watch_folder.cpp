@@ -176,8 +176,12 @@ TEST(WatchFolder, printerNotConnectedStopsWatching) {
     QObject::connect(&rig.application(), &Application::settingsWindowRequested,
                      [&] { ++settingsShown; });
     rig.app.set(QStringLiteral("SelectedPrinter"), QStringLiteral("No Such Printer"));
+    // The printer is looked for once there is a file to print.
+    const QString waiting =
+        writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
     rig.watcher().start();
     ASSERT_TRUE(spinUntil([&] { return !rig.watcher().isActive(); }, 3000));
+    EXPECT_TRUE(QFile::exists(waiting));
     EXPECT_EQ(rig.app.alerts().take(), QStringList{QStringLiteral("Printer Not Connected")});
     EXPECT_EQ(settingsShown, 1);
     const QString label = writeOldFile(rig.watched + QStringLiteral("/late.zpl"), zpl("late"));

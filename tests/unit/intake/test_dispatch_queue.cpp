@@ -8,6 +8,7 @@
 #include "intake/PrintJournal.h"
 #include "platform/WriteTracker.h"
 #include "printers/PrinterCatalog.h"
+#include "printers/PrinterChoiceModel.h"
 #include "printers/PrinterChooser.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
@@ -398,6 +399,34 @@ TEST_F(Dispatch, journalHoldsTheFileOnlyWhileItIsOnItsWayToCups) {
     EXPECT_TRUE(PrintJournal(QDir(folders.supportFolder()).filePath(QStringLiteral("journal.json")))
                     .load()
                     .isEmpty());
+}
+
+TEST_F(Dispatch, printerIsChosenOnlyWhenThereIsAFileToPrint) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    int asked = 0;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested, [&](PrinterChoiceModel& model) {
+        ++asked;
+        model.accept(false);
+    });
+    QDir().mkpath(path(QStringLiteral("empty")));
+    for (int look = 0; look < 3; ++look)
+        dispatch(path(QStringLiteral("empty")), PrintOrigin::WatchFolder);
+    dispatch(write(QStringLiteral("notes.txt"), "not a label"), PrintOrigin::Dropped);
+    EXPECT_EQ(asked, 0);
+    dispatch(write(QStringLiteral("label.zpl"), "^XA^XZ"), PrintOrigin::Dropped);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Dispatch, notificationNamesThePrinterTheFilesWentTo) {
+    settings.setValue(QStringLiteral("showNotifications"), true);
+    dispatch(write(QStringLiteral("a.zpl"), "a"), PrintOrigin::RemoteJob,
+             PrintTarget{catalog.printer(DeskTwo), nullptr});
+    // Something else selects another printer before the batch ends.
+    queue.batch().selection().setPrinter(catalog.printer(DeskOne));
+    ASSERT_TRUE(spinUntil([&] { return !queue.batch().selection().isOpen(); }, 3000));
+    EXPECT_EQ(
+        notifier.take(),
+        QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") + DeskTwo});
 }
 
 } // namespace
