@@ -3,8 +3,10 @@
 #include "app/CrashReport.h"
 #include "app/LaunchRequests.h"
 #include "app/SingleInstance.h"
+#include "platform/AutostartEntry.h"
 #include "platform/DBusNotifier.h"
 #include "platform/ProcessShellRunner.h"
+#include "ui/DialogFolderChooser.h"
 #include "ui/MessageBoxAlerts.h"
 #include "ui/SelectPrinterDialog.h"
 #include "ui/SettingsWindow.h"
@@ -13,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -37,18 +41,25 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
     QObject::connect(&app, &Application::settingsWindowRequested, &window,
                      &SettingsWindow::showAndRaise);
     QObject::connect(&window, &SettingsWindow::filesDropped, &app, &Application::dropFiles);
+    QObject::connect(&window, &SettingsWindow::quitRequested, qApp,
+                     [] { QCoreApplication::exit(0); });
+    // Watching restarts on the confirmed folder, and what already lies there is printed once.
+    QObject::connect(&window, &SettingsWindow::watchingConfirmed, &app, [&app] {
+        app.folderWatcher().restart();
+        app.folderWatcher().tick();
+    });
     QObject::connect(&app.printerChooser(), &PrinterChooser::choiceRequested, &window,
                      [](PrinterChoiceModel& model) { SelectPrinterDialog::ask(model); });
     QObject::connect(&app, &Application::statusItemWanted, &window,
                      [&app, &statusItem](bool wanted) {
-                         // A headless run has no tray to show the item in.
-                         if (!wanted || isHeadless()) {
+                         // A headless run or a desktop without a tray has nowhere to show it.
+                         if (!wanted || isHeadless() || !QSystemTrayIcon::isSystemTrayAvailable()) {
                              delete statusItem;
                              return;
                          }
                          if (statusItem)
                              return;
-                         statusItem = new StatusItem(&app);
+                         statusItem = new StatusItem(QApplication::applicationVersion(), &app);
                          QObject::connect(statusItem, &StatusItem::settingsRequested, &app,
                                           &Application::showSettings);
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
@@ -75,9 +86,18 @@ int main(int argc, char** argv) {
     DBusNotifier notifier;
     ProcessShellRunner shell(alerts);
     Application app(QString(), alerts, notifier, shell);
-    SettingsWindow settingsWindow;
+    DialogFolderChooser folderChooser;
+    AutostartEntry autostart(QCoreApplication::applicationFilePath());
+    SettingsWindow settingsWindow({app.settings(), app.catalog(),
+                                   app.dispatchQueue().batch().selection(), alerts, folderChooser,
+                                   autostart, QApplication::applicationVersion()});
+    // Without a tray the window is the way in: it comes up at start and keeps its taskbar entry.
+    const bool trayAvailable = isHeadless() || QSystemTrayIcon::isSystemTrayAvailable();
+    settingsWindow.setTrayAvailable(trayAvailable);
     QPointer<StatusItem> statusItem;
     connectWidgets(app, settingsWindow, statusItem);
+    // Known before start-up writes the defaults of a first run.
+    const bool firstRun = !QFileInfo::exists(app.settings().filePath());
 
     // Listen before the start-up work, so that launches meanwhile queue up instead of failing.
     instance.listen();
@@ -95,12 +115,16 @@ int main(int argc, char** argv) {
                 waiting.append(requests);
         });
     // From the event loop, so that the last resort covers start-up too.
-    QTimer::singleShot(0, &app, [&app, &started, &waiting] {
-        app.start();
-        started = true;
-        const QList<LaunchRequest> requests = std::exchange(waiting, {});
-        app.handle(requests);
-    });
+    QTimer::singleShot(0, &app,
+                       [&app, &settingsWindow, &started, &waiting, firstRun, trayAvailable] {
+                           app.start();
+                           settingsWindow.loadScreen(firstRun);
+                           if (!trayAvailable)
+                               app.showSettings();
+                           started = true;
+                           const QList<LaunchRequest> requests = std::exchange(waiting, {});
+                           app.handle(requests);
+                       });
     const int status = QApplication::exec();
     // The server's sockets go before the application object that they need.
     instance.close();

@@ -5,7 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <cstdio>
 
 namespace {
 // A journal holds the files of one dispatch step at a time; anything far larger is not ours.
@@ -104,7 +105,17 @@ bool PrintJournal::write() {
     for (const Entry& entry : m_entries)
         array.append(toJson(entry));
     const QByteArray content = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    QSaveFile file(m_file);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.commit();
+    // A new file renamed over the old one: a crash leaves either journal whole. No sync to disk:
+    // it would cost more than the print itself, and what the journal guards against is the
+    // program ending, not the machine losing power.
+    const QString temporary = m_file + QStringLiteral(".new");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.flush()) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    return ::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(m_file).constData()) == 0;
 }

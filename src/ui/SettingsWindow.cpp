@@ -1,27 +1,270 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SettingsWindow.h"
 
-#include "ui/StatusItem.h"
+#include "platform/TextRules.h"
+#include "settings/SettingsStore.h"
+#include "ui/AboutWindow.h"
+#include "ui/Appearance.h"
+#include "ui/ConnectionsPane.h"
+#include "ui/PrinterPane.h"
+#include "ui/SettingsTabButton.h"
+#include "ui/TemplateImage.h"
+#include "ui/WatchFolderPane.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
-SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Skelvane"));
-    setWindowIcon(StatusItem::appIcon());
+namespace {
+
+// Above a pane: the title row and the tab strip; below it: the separator and "Hide".
+constexpr int SpaceAbove = 111;
+constexpr int SpaceBelow = 44;
+
+} // namespace
+
+SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_settings(services.settings), m_version(services.version) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("Skelvane Preferences"));
+    setWindowIcon(TemplateImage::productIconSet());
     setAcceptDrops(true);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Skelvane sends label files to your label printers."), this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+    buildMenuBar();
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(12, 8, 12, 8);
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("iconCanv"));
+    icon->setFixedSize(30, 30);
+    icon->setPixmap(QPixmap::fromImage(TemplateImage::productIcon(30)));
+    auto* title = new QLabel(QStringLiteral("Skelvane Preferences"), this);
+    title->setObjectName(QStringLiteral("titleLbl"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    title->setFont(titleFont);
+    titleRow->addWidget(icon);
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("settingsTabs"));
+    strip->setAccessibleName(QStringLiteral("Settings"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(1, 0, 1, 0);
+    stripLayout->setSpacing(0);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    const QStringList captions = {QStringLiteral("Printer"), QStringLiteral("Watch Folder"),
+                                  QStringLiteral("Connections")};
+    const QList<QImage> icons = {TemplateImage::printerIcon(60), TemplateImage::watchIcon(60),
+                                 TemplateImage::connectionIcon(60)};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* tab = new SettingsTabButton(captions.at(i), icons.at(i), i == 0, strip);
+        stripLayout->addWidget(tab);
+        m_tabs->addButton(tab, i);
+    }
+    layout->addWidget(strip);
+
+    m_pages = new QStackedWidget(this);
+    m_printerPane = new PrinterPane(services.settings, services.catalog, services.selection,
+                                    services.autostart, m_pages);
+    m_watchPane =
+        new WatchFolderPane(services.settings, services.alerts, services.folderChooser, m_pages);
+    m_connectionsPane = new ConnectionsPane(services.settings, services.alerts, m_pages);
+    m_pages->addWidget(m_printerPane);
+    m_pages->addWidget(m_watchPane);
+    m_pages->addWidget(m_connectionsPane);
+    // The window's height decides what a page gets; pages never push it.
+    m_pages->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(m_pages, 1);
+
+    auto* separator = new QFrame(this);
+    separator->setObjectName(QStringLiteral("Separator3"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->setContentsMargins(12, 8, 12, 10);
+    bottomRow->addStretch(1);
+    auto* hideButton = new QPushButton(QStringLiteral("Hide"), this);
+    hideButton->setObjectName(QStringLiteral("saveBtn"));
+    hideButton->setToolTip(QStringLiteral("Hide the settings window."));
+    hideButton->setMinimumWidth(80);
+    hideButton->setAutoDefault(false);
+    bottomRow->addWidget(hideButton);
+    layout->addLayout(bottomRow);
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(AnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::Linear);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setFixedHeight(value.toInt() + m_menuBar->sizeHint().height());
+    });
+
+    connect(m_tabs, &QButtonGroup::idClicked, this, &SettingsWindow::chooseTab);
+    connect(hideButton, &QPushButton::clicked, this, &SettingsWindow::hideWindow);
+    connect(&m_settings, &SettingsStore::changed, this, [this](const QString& key) {
+        if (TextRules::equalsNoCase(key, u"DisplayStyle"))
+            applyDisplayStyle();
+    });
+
+    setFixedWidth(Width);
+    setFixedHeight(OpeningHeight + m_menuBar->sizeHint().height());
+    m_tabs->button(0)->setChecked(true);
+    m_pages->setCurrentIndex(0);
+    updateAppearance();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+SettingsWindow::~SettingsWindow() {
+    delete m_about;
+}
+
+void SettingsWindow::buildMenuBar() {
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setObjectName(QStringLiteral("FileQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &SettingsWindow::quitRequested);
+
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    QAction* support = help->addAction(QStringLiteral("Contact Technical Support"));
+    support->setObjectName(QStringLiteral("HelpContactTechnicalSupport"));
+    connect(support, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SupportAddress))); });
+    QAction* site = help->addAction(QStringLiteral("Quillmere Group Website"));
+    site->setObjectName(QStringLiteral("HelpQuillmereGroupWebsite"));
+    connect(site, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebSite))); });
+    QAction* about = help->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("HelpAbout"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &SettingsWindow::showAbout);
+}
+
+void SettingsWindow::loadScreen(bool firstRun) {
+    m_printerPane->load(firstRun);
+    m_watchPane->load();
+    m_connectionsPane->load();
+    applyDisplayStyle();
 }
 
 void SettingsWindow::showAndRaise() {
-    show();
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::chooseTab(int index) {
+    if (index < 0 || index > 2)
+        return;
+    m_tabs->button(index)->setChecked(true);
+    m_pages->setCurrentIndex(index);
+    animateTo(heightForTab(index));
+}
+
+int SettingsWindow::currentTab() const {
+    return m_tabs->checkedId();
+}
+
+int SettingsWindow::heightForTab(int index) {
+    static constexpr int paneHeights[] = {PrinterPane::FixedHeight, WatchFolderPane::FixedHeight,
+                                          ConnectionsPane::FixedHeight};
+    return paneHeights[index] + SpaceAbove + SpaceBelow;
+}
+
+int SettingsWindow::contentHeight() const {
+    return height() - m_menuBar->sizeHint().height();
+}
+
+void SettingsWindow::animateTo(int height) {
+    // The last animation started decides: a running one is replaced from where it stands.
+    m_animation->stop();
+    m_targetHeight = height;
+    m_animation->setStartValue(contentHeight());
+    m_animation->setEndValue(height);
+    m_animation->start();
+}
+
+void SettingsWindow::setTrayAvailable(bool available) {
+    m_trayAvailable = available;
+    applyDisplayStyle();
+}
+
+bool SettingsWindow::hasTaskbarEntry() const {
+    return (windowFlags() & Qt::WindowType_Mask) != Qt::Tool;
+}
+
+void SettingsWindow::applyDisplayStyle() {
+    // The Dock of display styles 0 and 1 is the taskbar entry of the shown window.
+    const bool entry = !m_trayAvailable || m_settings.displayStyle() != 2;
+    if (entry == hasTaskbarEntry())
+        return;
+    const bool visible = isVisible();
+    Qt::WindowFlags flags = windowFlags() & ~Qt::WindowType_Mask;
+    setWindowFlags(flags | (entry ? Qt::Window : Qt::Tool));
+    if (visible)
+        show();
+}
+
+QColor SettingsWindow::backgroundColour() const {
+    return Appearance::windowBackground(m_dark);
+}
+
+void SettingsWindow::hideWindow() {
+    if (m_watchPane->isWatching()) {
+        if (m_watchPane->hasFolder())
+            Q_EMIT watchingConfirmed(m_settings.watchLocation());
+        else
+            m_watchPane->stopWatching();
+    }
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
+}
+
+void SettingsWindow::showAbout() {
+    if (!m_about) {
+        m_about = new AboutWindow(m_version);
+        m_about->setWindowIcon(windowIcon());
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+AboutWindow* SettingsWindow::aboutWindow() const {
+    return m_about;
 }
 
 void SettingsWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -38,4 +281,28 @@ void SettingsWindow::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     Q_EMIT filesDropped(items);
+}
+
+void SettingsWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColour());
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        updateAppearance();
+    QWidget::changeEvent(event);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    // The window is never closed; the window manager's close hides it like "Hide".
+    event->ignore();
+    hideWindow();
+}
+
+void SettingsWindow::updateAppearance() {
+    m_dark = Appearance::isDark(palette());
+    update();
+    for (QAbstractButton* tab : m_tabs->buttons())
+        tab->update();
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped on the settings window, wired to the application as the running program wires
 // them, print through the private CUPS server in the drag's order.
+#include "platform/AutostartEntry.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
+#include "ui/DialogFolderChooser.h"
 #include "ui/SettingsWindow.h"
 
 #include <QApplication>
@@ -32,7 +34,10 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
     TestApp app(folders.supportFolder());
     app.app().start();
 
-    SettingsWindow window;
+    DialogFolderChooser chooser;
+    AutostartEntry autostart(QStringLiteral("/usr/bin/skelvane"), folders.root());
+    SettingsWindow window({app.settings(), app.catalog(), app.batch().selection(), app.alerts(),
+                           chooser, autostart, QStringLiteral(SKELVANE_VERSION)});
     QList<FileItem> dropped;
     QObject::connect(&window, &SettingsWindow::filesDropped,
                      [&dropped](const QList<FileItem>& files) { dropped += files; });

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+// "About": the product icon and name, the version and the maker's name. Deleted when closed;
+// the settings window keeps at most one.
+class AboutWindow final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AboutWindow)
+public:
+    explicit AboutWindow(const QString& version, QWidget* parent = nullptr);
+};

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Printer" page driven as a user drives it: every change is in the settings file at once,
+// loading writes nothing, and the app follows (label size of the batch, status item).
+#include "SettingsWindowFixture.h"
+
+#include "ui/PrinterPane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+
+using PrinterPaneTest = SettingsWindowFixture;
+
+// One settings file, one control and what it must show after opening.
+struct LoadCase {
+    const char* name;
+    QByteArray file;
+    const char* control;
+    std::function<bool(QWidget*)> holds;
+};
+
+std::function<bool(QWidget*)> showsRow(const char* text) {
+    return [text](QWidget* w) {
+        return static_cast<QComboBox*>(w)->currentText() == QLatin1String(text);
+    };
+}
+std::function<bool(QWidget*)> isChecked(bool on) {
+    return [on](QWidget* w) { return static_cast<QCheckBox*>(w)->isChecked() == on; };
+}
+std::function<bool(QWidget*)> isEnabled(bool on) {
+    return [on](QWidget* w) { return w->isEnabled() == on; };
+}
+
+class PrinterPaneLoading : public SettingsWindowFixture,
+                           public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(PrinterPaneLoading, opensWithTheSettingsAndWritesNothing) {
+    open(GetParam().file);
+    auto* control = child<QWidget>(QLatin1String(GetParam().control));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(GetParam().holds(control));
+    EXPECT_TRUE(fileUnchangedSinceOpening());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrinterPaneLoading,
+    ::testing::Values(
+        LoadCase{"fromDpi152", "FromDPI:152\rToDPI:600\r", "transFromPop", showsRow("152 DPI")},
+        LoadCase{"toDpi600", "FromDPI:152\rToDPI:600\r", "transToPop", showsRow("600 DPI")},
+        LoadCase{"oddDpiKeepsDefault", "FromDPI:250\r", "transFromPop", showsRow("203 DPI")},
+        LoadCase{"notificationsOff", "showNotifications:False\r", "notifChk", isChecked(false)},
+        LoadCase{"askDisablesPrinter", "askPrinter:True\rSelectedPrinter:Desk 203\r", "printerPop",
+                 isEnabled(false)},
+        LoadCase{"askDisablesSize", "askPrinter:True\rSelectedPrinter:Desk 203\r", "paperSizePop",
+                 isEnabled(false)},
+        LoadCase{"printerInAnyCase", "askPrinter:False\rSelectedPrinter:desk 300\r", "printerPop",
+                 showsRow("Desk 300")},
+        LoadCase{"sizeSelected",
+                 "askPrinter:False\rSelectedPrinter:Desk 300\rSelectedSize:w288h432\r",
+                 "paperSizePop", showsRow("4.00x6.00")},
+        LoadCase{"translateOn", "TranslateDPI:True\r", "transToPop", isEnabled(true)},
+        LoadCase{"translateOff", "TranslateDPI:False\r", "transToPop", isEnabled(false)},
+        LoadCase{"dockOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Dock Only")},
+        LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop",
+                 showsRow("Menubar Only")}),
+    [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
+    open("askPrinter:False\rSelectedPrinter:Desk 203\rSelectedSize:w162h90\r");
+    auto* printers = child<QComboBox>(QStringLiteral("printerPop"));
+    auto* sizes = child<QComboBox>(QStringLiteral("paperSizePop"));
+    ASSERT_EQ(printers->count(), 3);
+    EXPECT_EQ(printers->itemText(0), QStringLiteral("Please Select"));
+
+    printers->setCurrentIndex(printers->findText(QStringLiteral("Desk 300")));
+    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QStringLiteral("Desk 300"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("Please Select"));
+    EXPECT_TRUE(sizes->isEnabled());
+    // The size stays stored until one is chosen for the new printer.
+    EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w162h90"));
+
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("4.00x6.00")));
+    EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
+    ASSERT_TRUE(app().batch().selection().size());
+    EXPECT_EQ(app().batch().selection().size()->keyword(), QStringLiteral("w288h432"));
+
+    // Choosing "Please Select" again changes nothing.
+    sizes->setCurrentIndex(0);
+    EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
+
+    printers->setCurrentIndex(0);
+    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QString());
+    EXPECT_EQ(sizes->count(), 0);
+    EXPECT_FALSE(sizes->isEnabled());
+    EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
+}
+
+TEST_F(PrinterPaneTest, firstRunStoresThePrinterLoadingChose) {
+    open(QByteArray());
+    QFile::remove(app().settings().filePath());
+    window().loadScreen(true);
+    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QString());
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("printerPop"))->currentText(),
+              QStringLiteral("Please Select"));
+}
+
+TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {
+    open("askPrinter:True\rSelectedPrinter:Desk 203\rTranslateDPI:False\r");
+    auto* printers = child<QComboBox>(QStringLiteral("printerPop"));
+    auto* sizes = child<QComboBox>(QStringLiteral("paperSizePop"));
+    child<QCheckBox>(QStringLiteral("askChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("askPrinter")), QStringLiteral("False"));
+    EXPECT_TRUE(printers->isEnabled());
+    EXPECT_TRUE(sizes->isEnabled());
+    child<QCheckBox>(QStringLiteral("askChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("askPrinter")), QStringLiteral("True"));
+    EXPECT_FALSE(printers->isEnabled());
+
+    child<QCheckBox>(QStringLiteral("ForceSizeChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("forceSize")), QStringLiteral("True"));
+    child<QCheckBox>(QStringLiteral("notifChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("showNotifications")), QStringLiteral("False"));
+    EXPECT_FALSE(app().settings().showNotifications());
+
+    auto* to = child<QComboBox>(QStringLiteral("transToPop"));
+    EXPECT_FALSE(to->isEnabled());
+    child<QCheckBox>(QStringLiteral("TransSizeChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("TranslateDPI")), QStringLiteral("True"));
+    EXPECT_TRUE(to->isEnabled());
+    to->setCurrentIndex(to->findText(QStringLiteral("600 DPI")));
+    to->setCurrentIndex(to->findText(QStringLiteral("300 DPI")));
+    EXPECT_EQ(stored(QStringLiteral("ToDPI")), QStringLiteral("300"));
+    EXPECT_EQ(app().settings().toDpi(), 300);
+    auto* from = child<QComboBox>(QStringLiteral("transFromPop"));
+    from->setCurrentIndex(from->findText(QStringLiteral("152 DPI")));
+    EXPECT_EQ(app().settings().fromDpi(), 152);
+}
+
+TEST_F(PrinterPaneTest, showInMakesAndRemovesTheStatusItemAndTaskbarEntry) {
+    open("DisplayStyle:2\r");
+    QSignalSpy wanted(&app().app(), &Application::statusItemWanted);
+    auto* showIn = child<QComboBox>(QStringLiteral("ShowInPop"));
+    EXPECT_FALSE(window().hasTaskbarEntry());
+
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Dock Only")));
+    EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("0"));
+    ASSERT_EQ(wanted.count(), 1);
+    EXPECT_FALSE(wanted.takeFirst().at(0).toBool());
+    EXPECT_TRUE(window().hasTaskbarEntry());
+
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Menubar Only")));
+    EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("2"));
+    ASSERT_EQ(wanted.count(), 1);
+    EXPECT_TRUE(wanted.takeFirst().at(0).toBool());
+    EXPECT_FALSE(window().hasTaskbarEntry());
+
+    // Without a tray the window keeps its entry whatever the style.
+    window().setTrayAvailable(false);
+    EXPECT_TRUE(window().hasTaskbarEntry());
+}
+
+TEST_F(PrinterPaneTest, launchAtLoginIsCheckedExactlyWhenTheEntryExists) {
+    open("DisplayStyle:2\r");
+    auto* startup = child<QCheckBox>(QStringLiteral("startupChk"));
+    EXPECT_FALSE(startup->isChecked());
+    startup->click();
+    EXPECT_TRUE(autostart().exists());
+    EXPECT_TRUE(startup->isChecked());
+    startup->click();
+    EXPECT_FALSE(autostart().exists());
+    EXPECT_FALSE(startup->isChecked());
+
+    // The entry cannot be made (its folder is a file): the click leaves the box unchecked.
+    QDir(folders().root() + QStringLiteral("/config")).removeRecursively();
+    folders().writeFile(QStringLiteral("config/autostart"), "not a folder");
+    startup->click();
+    EXPECT_FALSE(startup->isChecked());
+    EXPECT_FALSE(autostart().exists());
+}
+
+} // namespace

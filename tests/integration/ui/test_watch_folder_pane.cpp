@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Watch Folder" page driven as a user drives it, the folder chooser answered by the test:
+// every change is in the settings file at once and the folder watcher follows.
+#include "SettingsWindowFixture.h"
+#include "UrlCatcher.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using WatchFolderPaneTest = SettingsWindowFixture;
+
+TEST_F(WatchFolderPaneTest, watchingWithoutFolderWaitsForOneThenStartsAtOnce) {
+    open("watchFolder:False\rwatchLocation:\r");
+    auto* watch = child<QCheckBox>(QStringLiteral("watchEnableChk"));
+    auto* set = child<QPushButton>(QStringLiteral("setWatchLocBtn"));
+    auto* frequency = child<QLineEdit>(QStringLiteral("CheckFrqFld"));
+    auto* reveal = child<QPushButton>(QStringLiteral("revealWatchBtn"));
+    EXPECT_FALSE(set->isEnabled());
+    EXPECT_FALSE(frequency->isEnabled());
+
+    watch->click();
+    EXPECT_EQ(stored(QStringLiteral("watchFolder")), QStringLiteral("True"));
+    EXPECT_TRUE(set->isEnabled());
+    EXPECT_TRUE(frequency->isEnabled());
+    EXPECT_FALSE(reveal->isEnabled());
+    EXPECT_FALSE(app().app().folderWatcher().isActive());
+
+    // A cancelled chooser and a chosen file change nothing.
+    set->click();
+    chooser().answerWith(folders().writeFile(QStringLiteral("afile.zpl"), "^XA^XZ"));
+    set->click();
+    EXPECT_EQ(child<QLabel>(QStringLiteral("watchLocLbl"))->text(),
+              QStringLiteral("Folder: Not Set"));
+    EXPECT_EQ(stored(QStringLiteral("watchLocation")), QString());
+
+    const QString folder = makeFolder(QStringLiteral("watched"));
+    chooser().answerWith(folder);
+    set->click();
+    EXPECT_EQ(chooser().prompts().last(),
+              QStringLiteral("Select a folder to watch for files to print."));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("watchLocLbl"))->text(),
+              QStringLiteral("Folder: ") + folder);
+    EXPECT_TRUE(reveal->isEnabled());
+    EXPECT_EQ(stored(QStringLiteral("watchLocation")), folder);
+    EXPECT_TRUE(app().app().folderWatcher().isActive());
+
+    watch->click();
+    EXPECT_EQ(stored(QStringLiteral("watchFolder")), QStringLiteral("False"));
+    EXPECT_FALSE(app().app().folderWatcher().isActive());
+}
+
+TEST_F(WatchFolderPaneTest, typedFrequencyIsStoredAndTakesEffectAtOnce) {
+    const QString folder = makeFolder(QStringLiteral("watched"));
+    open("watchFolder:True\rwatchCheckFrequency:5\rwatchLocation:" + folder.toUtf8() + "\r");
+    auto* frequency = child<QLineEdit>(QStringLiteral("CheckFrqFld"));
+    EXPECT_EQ(frequency->text(), QStringLiteral("5"));
+    struct Step {
+        const char* typed; // after the field was emptied
+        const char* field;
+        const char* stored;
+        int periodMs;
+    };
+    for (const Step& step : {Step{"", "", "3", 3000}, Step{"10", "10", "10", 10000},
+                             Step{"7x", "7", "7", 7000}, Step{"1234", "123", "123", 123000}}) {
+        SCOPED_TRACE(step.typed);
+        frequency->setFocus();
+        frequency->selectAll();
+        QTest::keyClick(frequency, Qt::Key_Backspace);
+        QTest::keyClicks(frequency, QLatin1String(step.typed));
+        EXPECT_EQ(frequency->text(), QLatin1String(step.field));
+        EXPECT_EQ(stored(QStringLiteral("watchCheckFrequency")), QLatin1String(step.stored));
+        EXPECT_EQ(app().app().folderWatcher().periodMs(), step.periodMs);
+    }
+}
+
+TEST_F(WatchFolderPaneTest, afterPrintSegmentsFollowTheMoveToFolder) {
+    open("movDelDropped:False\rwatchDelMove:0\rwatchMoveLocation:\r");
+    auto* deleteSegment = child<QPushButton>(QStringLiteral("afterPrintSegDelete"));
+    auto* moveSegment = child<QPushButton>(QStringLiteral("afterPrintSegMove"));
+    auto* setMove = child<QPushButton>(QStringLiteral("setMoveLocBtn"));
+    auto* revealMove = child<QPushButton>(QStringLiteral("revealMoveLocBtn"));
+    auto* movDel = child<QCheckBox>(QStringLiteral("movDelDroppedChk"));
+    EXPECT_FALSE(moveSegment->isEnabled());
+    movDel->click();
+    EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("True"));
+    EXPECT_TRUE(moveSegment->isEnabled());
+
+    // "Move" without a folder: the alert, and nothing stored.
+    moveSegment->click();
+    EXPECT_EQ(app().alerts().take(),
+              QStringList{QStringLiteral(
+                  "Please select a move to location or choose the delete after print option.")});
+    EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("0"));
+    EXPECT_TRUE(moveSegment->isChecked());
+    EXPECT_TRUE(setMove->isEnabled());
+    EXPECT_FALSE(revealMove->isEnabled());
+
+    const QString folder = makeFolder(QStringLiteral("moved"));
+    chooser().answerWith(folder);
+    movDel->click();
+    EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("False"));
+    setMove->click();
+    EXPECT_EQ(chooser().prompts().last(),
+              QStringLiteral("Select a folder to move files to after print."));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("moveLocLbl"))->text(),
+              QStringLiteral("Move To: ") + folder);
+    EXPECT_EQ(stored(QStringLiteral("watchMoveLocation")), folder);
+    EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("True"));
+    EXPECT_TRUE(revealMove->isEnabled());
+    EXPECT_FALSE(app().settings().deleteAfterPrint());
+
+    deleteSegment->click();
+    EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("0"));
+    EXPECT_FALSE(setMove->isEnabled());
+    EXPECT_FALSE(revealMove->isEnabled());
+    EXPECT_TRUE(movDel->isChecked());
+    EXPECT_TRUE(app().alerts().take().isEmpty());
+}
+
+TEST_F(WatchFolderPaneTest, ignoreCheckBoxesStoreBooleans) {
+    open("skipIncompatible:False\rIgnorePDFs:True\r");
+    child<QCheckBox>(QStringLiteral("skipIncompatibleChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("skipIncompatible")), QStringLiteral("True"));
+    child<QCheckBox>(QStringLiteral("IgnorePDFChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("IgnorePDFs")), QStringLiteral("False"));
+    EXPECT_TRUE(app().settings().pdfsAllowed());
+}
+
+TEST_F(WatchFolderPaneTest, showInFinderOpensEachFolder) {
+    const QString watched = makeFolder(QStringLiteral("watched"));
+    const QString moved = makeFolder(QStringLiteral("moved dir"));
+    open("watchFolder:True\rwatchLocation:" + watched.toUtf8() +
+         "\rwatchDelMove:1\rwatchMoveLocation:" + moved.toUtf8() + "\r");
+    UrlCatcher catcher({QStringLiteral("file")});
+    child<QPushButton>(QStringLiteral("revealWatchBtn"))->click();
+    child<QPushButton>(QStringLiteral("revealMoveLocBtn"))->click();
+    EXPECT_EQ(catcher.take(),
+              (QList<QUrl>{QUrl::fromLocalFile(watched), QUrl::fromLocalFile(moved)}));
+}
+
+struct HideCase {
+    const char* name;
+    bool watching;
+    bool folderSet;
+    bool confirmed;     // watching restarts on the folder
+    bool stillWatching; // the box after Hide
+};
+
+class HideButton : public SettingsWindowFixture, public ::testing::WithParamInterface<HideCase> {};
+
+TEST_P(HideButton, confirmsOrSwitchesOffWatchingAndHides) {
+    const QString folder = makeFolder(QStringLiteral("watched"));
+    QByteArray file = GetParam().watching ? "watchFolder:True\r" : "watchFolder:False\r";
+    file += "watchLocation:" + (GetParam().folderSet ? folder.toUtf8() : QByteArray()) + "\r";
+    open(file);
+    QSignalSpy confirmed(&window(), &SettingsWindow::watchingConfirmed);
+    window().show();
+    child<QPushButton>(QStringLiteral("saveBtn"))->click();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(confirmed.count(), GetParam().confirmed ? 1 : 0);
+    if (GetParam().confirmed) {
+        EXPECT_EQ(confirmed.at(0).at(0).toString(), folder);
+    }
+    EXPECT_EQ(child<QCheckBox>(QStringLiteral("watchEnableChk"))->isChecked(),
+              GetParam().stillWatching);
+    EXPECT_EQ(app().settings().watchFolder(), GetParam().stillWatching);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HideButton,
+    ::testing::Values(HideCase{"watchingWithFolder", true, true, true, true},
+                      HideCase{"watchingWithoutFolder", true, false, false, false},
+                      HideCase{"notWatching", false, true, false, false}),
+    [](const ::testing::TestParamInfo<HideCase>& row) { return std::string(row.param.name); });
+
+} // namespace
