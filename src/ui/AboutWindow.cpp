@@ -31,7 +31,8 @@ AboutWindow::AboutWindow(const QString& version, QWidget* parent)
     auto* versionLabel = new QLabel(QStringLiteral("Version: ") + version, this);
     versionLabel->setObjectName(QStringLiteral("VersionLbl"));
     versionLabel->setGeometry(20, 70, 264, 20);
-    versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selectable for copying; no text cursor blinking in it when the window opens.
+    versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     versionLabel->setFocusPolicy(Qt::TabFocus);
 
     auto* maker = new QLabel(QStringLiteral("Quillmere Group"), this);

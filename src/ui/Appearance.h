@@ -11,6 +11,8 @@ namespace Appearance {
 bool isDark(const QPalette& palette);
 // The settings window's background.
 QColor windowBackground(bool dark);
+// Text fields and check boxes on the dark background.
+QColor fieldBackground();
 // The selected tab's fill: the palette's highlight.
 QColor accent(const QPalette& palette);
 

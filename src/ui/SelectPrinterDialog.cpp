@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SelectPrinterDialog.h"
 
+#include "ui/Appearance.h"
+#include "ui/TemplateImage.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
@@ -21,13 +25,17 @@ SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* par
 
     const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dark ? QColor(42, 42, 43) : QColor(245, 242, 248));
+    palette.setColor(QPalette::Window, Appearance::windowBackground(dark));
+    // The theme's own dark fields and check boxes would vanish on the dark background.
+    if (dark)
+        palette.setColor(QPalette::Base, Appearance::fieldBackground());
     setPalette(palette);
     setAutoFillBackground(true);
 
-    auto* icon = new QWidget(this);
+    auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("iconCanv"));
     icon->setGeometry(20, 0, 30, 30);
+    icon->setPixmap(QPixmap::fromImage(TemplateImage::productIcon(30)));
 
     auto* title = new QLabel(QStringLiteral("Select a printer"), this);
     title->setObjectName(QStringLiteral("Label1"));

@@ -302,6 +302,15 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
 
 void SettingsWindow::updateAppearance() {
     m_dark = Appearance::isDark(palette());
+    // On the dark background a theme's own dark fields and check boxes all but vanish: the pages
+    // draw them a step lighter. In light appearance the pages follow the theme.
+    QPalette pages;
+    if (m_dark) {
+        pages = palette();
+        pages.setColor(QPalette::Base, Appearance::fieldBackground());
+        pages.setColor(QPalette::Window, backgroundColour());
+    }
+    m_pages->setPalette(pages);
     update();
     for (QAbstractButton* tab : m_tabs->buttons())
         tab->update();

@@ -44,6 +44,10 @@ TEST(SelectPrinterDialog, preselectsSettingsPrinterAndPrintEndsWithTheChoice) {
     ASSERT_TRUE(printers && sizes && useForAll && print);
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
               QStringLiteral("Select a printer"));
+    // The product icon stands left of the title, as in the settings window's title row.
+    auto* icon = dialog.findChild<QLabel*>(QStringLiteral("iconCanv"));
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(useForAll->text(), QStringLiteral("Use for all in current print job"));
     EXPECT_FALSE(useForAll->isChecked());
     EXPECT_EQ(printers->itemText(0), QStringLiteral("Please Select"));
