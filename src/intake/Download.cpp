@@ -77,18 +77,13 @@ void Download::onReadyRead() {
 }
 
 void Download::onFinished() {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
+    // The last bytes; a failure there has already let the reply go.
+    if (m_reply->isOpen())
+        onReadyRead();
     if (m_done)
         return;
-    if (reply->isOpen()) {
-        m_reply = reply;
-        onReadyRead();
-        m_reply = nullptr;
-        if (m_done)
-            return;
-    }
+    QNetworkReply* reply = std::exchange(m_reply, nullptr);
+    reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
         // An error page is not a label: the download failed.

@@ -18,12 +18,8 @@ bool isOurPrivateFolder(const QString& path) {
                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
-} // namespace
-
-DownloadFolder::DownloadFolder() = default;
-DownloadFolder::~DownloadFolder() = default;
-
-QString DownloadFolder::fileNameExtension(const QString& extension) {
+// An extension as it can stand in a file name, else empty.
+QString fileNameExtension(const QString& extension) {
     if (extension.isEmpty() || extension.size() > 16)
         return {};
     for (QChar c : extension) {
@@ -36,6 +32,11 @@ QString DownloadFolder::fileNameExtension(const QString& extension) {
     }
     return extension;
 }
+
+} // namespace
+
+DownloadFolder::DownloadFolder() = default;
+DownloadFolder::~DownloadFolder() = default;
 
 QString DownloadFolder::addressExtension(const QString& url) {
     const qsizetype lastDot = url.lastIndexOf(QLatin1Char('.'));

@@ -33,8 +33,6 @@ public:
     // The extension at the end of an address ("zpl" of "http://x/a.zpl?b=1" is not taken: only
     // the very end counts), or empty when there is none.
     static QString addressExtension(const QString& url);
-    // An extension as it can stand in a file name, else empty.
-    static QString fileNameExtension(const QString& extension);
 
 private:
     QString m_folder;

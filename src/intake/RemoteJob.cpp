@@ -46,11 +46,9 @@ void RemoteJob::start() {
 
 void RemoteJob::fetch() {
     m_address = LinkParser::repairAddress(m_address);
-    QString extension = DownloadFolder::addressExtension(m_address);
-    if (extension.isEmpty())
-        extension = QStringLiteral("zpl");
-    m_download =
-        m_downloader.create(m_address, extension, {.idleTimeoutMs = DownloadTimeoutMs}, this);
+    // The download folder makes an extension that is missing or cannot stand in a name "zpl".
+    m_download = m_downloader.create(m_address, DownloadFolder::addressExtension(m_address),
+                                     {.idleTimeoutMs = DownloadTimeoutMs}, this);
     connect(m_download, &Download::finished, this, &RemoteJob::onDownloaded);
     m_download->start();
 }

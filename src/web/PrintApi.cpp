@@ -225,12 +225,9 @@ void PrintApi::fetch(const WorkRef& work, const QString& url) {
         return;
     }
     const QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
-    QString extension =
-        DownloadFolder::fileNameExtension(DownloadFolder::addressExtension(address));
-    if (extension.isEmpty())
-        extension = QStringLiteral("zpl");
-    Download* download =
-        m_downloader.create(address, extension, {.deadlineMs = DownloadTimeoutMs}, this);
+    // The download folder makes an extension that is missing or cannot stand in a name "zpl".
+    Download* download = m_downloader.create(address, DownloadFolder::addressExtension(address),
+                                             {.deadlineMs = DownloadTimeoutMs}, this);
     ++m_downloading;
     connect(download, &Download::finished, this,
             [this, download, work](const FileItem& file, const QString& problem) {
