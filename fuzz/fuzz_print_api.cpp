@@ -42,6 +42,9 @@ const char Token[] = "fuzz-token";
 class NoPrinters final : public ShellRunner {
 public:
     ShellResult run(const QStringList&) override { return {true, QString()}; }
+    void start(const QStringList&, QObject* context, ShellCallback done) override {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done({true, QString()}); });
+    }
 };
 
 class NoNotifications final : public Notifier {
@@ -148,6 +151,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     services->settings.load();
     services->settings.setValue(QStringLiteral("WebService_Token"), QString::fromLatin1(Token));
     services->catalog.reload();
+    while (!services->catalog.isLoaded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return 0;
 }
 

@@ -50,12 +50,10 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
 Application::~Application() = default;
 
 void Application::start() {
+    const bool firstRun = m_settings.load() == SettingsStore::LoadResult::FirstRun;
+    // Reading CUPS takes a while with many queues: the rest starts meanwhile.
     m_catalog.reload();
-    if (m_settings.load() == SettingsStore::LoadResult::FirstRun)
-        showSettings();
-    if (PaperSizeRef size =
-            m_catalog.sizeByKeyword(m_settings.selectedPrinter(), m_settings.selectedSize()))
-        m_queue.batch().selection().setSize(size);
+    m_queue.setOnHold(true);
     // Before anything is printed again: a file the last run handed over is not printed twice.
     CupsJobs jobs(m_shell, m_downloadFolder.path());
     PrintRecovery(m_journal, jobs, m_afterPrint).run();
@@ -66,6 +64,20 @@ void Application::start() {
         startWebService();
     if (m_settings.displayStyle() > 0)
         Q_EMIT statusItemWanted(true);
+    // The reading started above, or one already running that it joined.
+    connect(
+        &m_catalog, &PrinterCatalog::reloaded, this,
+        [this, firstRun] { onPrintersKnown(firstRun); }, Qt::SingleShotConnection);
+}
+
+void Application::onPrintersKnown(bool firstRun) {
+    if (PaperSizeRef size =
+            m_catalog.sizeByKeyword(m_settings.selectedPrinter(), m_settings.selectedSize()))
+        m_queue.batch().selection().setSize(size);
+    Q_EMIT ready();
+    if (firstRun)
+        showSettings();
+    m_queue.setOnHold(false);
 }
 
 void Application::handle(const QList<LaunchRequest>& requests) {

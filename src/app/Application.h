@@ -40,8 +40,9 @@ public:
                 ShellRunner& shell, QObject* parent = nullptr);
     ~Application() override;
 
-    // Start-up: printer catalog, settings, what the last run left on its way to CUPS, watched
-    // folder, web service, status item.
+    // Start-up: settings, what the last run left on its way to CUPS, watched folder, web
+    // service, status item, while the printers are read from CUPS; dispatches wait for them, and
+    // ready() follows once they are known.
     void start();
 
     // Carries out what launches of the program asked for, in order.
@@ -72,11 +73,14 @@ public:
     Alerts& alerts() { return m_alerts; }
 
 Q_SIGNALS:
+    // Start-up is over: the printers are known and dispatches run.
+    void ready();
     void settingsWindowRequested();
     // Display styles 1 and 2 want the status item; 0 none.
     void statusItemWanted(bool wanted);
 
 private:
+    void onPrintersKnown(bool firstRun);
     void onSettingChanged(const QString& key);
     void onFolderVanished(const QString& location);
 

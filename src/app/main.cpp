@@ -15,12 +15,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="skelvane.startup.info=true"): where start-up time goes.
+Q_LOGGING_CATEGORY(lcStartup, "skelvane.startup", QtWarningMsg)
 
 // A later launch: hand the arguments to the running instance and end, without opening the
 // display.
@@ -70,6 +75,8 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer startClock;
+    startClock.start();
     CrashReport::installTerminateHandler();
 
     SingleInstance instance;
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
 
     // Listen before the start-up work, so that launches meanwhile queue up instead of failing.
     instance.listen();
-    // Requests that arrive while start-up runs wait for it: links need the printer catalog.
+    // Requests that arrive while start-up runs wait for it, so that they meet a loaded window.
     bool started = false;
     QList<LaunchRequest> waiting =
         LaunchRequests::fromArguments(QDir::currentPath(), QApplication::arguments().mid(1), false);
@@ -114,17 +121,22 @@ int main(int argc, char** argv) {
             else
                 waiting.append(requests);
         });
+    QObject::connect(
+        &app, &Application::ready, &app,
+        [&app, &settingsWindow, &started, &waiting, &startClock, firstRun, trayAvailable] {
+            qCInfo(lcStartup, "printers known after %lld ms", startClock.elapsed());
+            settingsWindow.loadScreen(firstRun);
+            if (!trayAvailable)
+                app.showSettings();
+            started = true;
+            const QList<LaunchRequest> requests = std::exchange(waiting, {});
+            app.handle(requests);
+        });
     // From the event loop, so that the last resort covers start-up too.
-    QTimer::singleShot(0, &app,
-                       [&app, &settingsWindow, &started, &waiting, firstRun, trayAvailable] {
-                           app.start();
-                           settingsWindow.loadScreen(firstRun);
-                           if (!trayAvailable)
-                               app.showSettings();
-                           started = true;
-                           const QList<LaunchRequest> requests = std::exchange(waiting, {});
-                           app.handle(requests);
-                       });
+    QTimer::singleShot(0, &app, [&app, &startClock] {
+        app.start();
+        qCInfo(lcStartup, "tray and web service ready after %lld ms", startClock.elapsed());
+    });
     const int status = QApplication::exec();
     // The server's sockets go before the application object that they need.
     instance.close();

@@ -36,6 +36,11 @@ void DispatchQueue::enqueue(DispatchRequest request) {
     pump();
 }
 
+void DispatchQueue::setOnHold(bool onHold) {
+    m_onHold = onHold;
+    pump();
+}
+
 bool DispatchQueue::hasWatchFolderWork() const {
     if (m_parked || (m_current && !isInteractive(m_current->request)))
         return true;
@@ -61,7 +66,7 @@ void DispatchQueue::onBatchEndDue() {
 // a parked watched-folder dispatch, then the rest in order. A loop, so a run of dispatches that
 // finish at once does not recurse.
 void DispatchQueue::pump() {
-    if (m_pumping)
+    if (m_pumping || m_onHold)
         return;
     m_pumping = true;
     while (!m_current) {

@@ -48,11 +48,16 @@ public:
     explicit DispatchQueue(const Services& services, QObject* parent = nullptr);
 
     void enqueue(DispatchRequest request);
+    // While on hold, requests wait and none starts: at start-up, until the printers are known.
+    void setOnHold(bool onHold);
 
     // Whether a dispatch is running or waiting; the end of a batch waits for it.
     bool isBusy() const { return m_current || m_parked || !m_queue.isEmpty(); }
     // Whether a dispatch of the watched folder is running or waiting.
     bool hasWatchFolderWork() const;
+    // Whether the last dispatch of the watched folder left files that may become printable
+    // without any change in the folder (still settling, or not taken for now).
+    bool hasWatchedFilesWaiting() const { return m_watched.hasWaiting(); }
 
     // The batch the dispatches print in; the web service and the choice dialog work on it too.
     Batch& batch() { return m_batch; }
@@ -87,6 +92,7 @@ private:
     // A watched-folder dispatch set aside for interactive work.
     std::optional<Work> m_parked;
     bool m_pumping = false;
+    bool m_onHold = false;
     bool m_endDeferred = false;
     QTimer m_pause;
 };

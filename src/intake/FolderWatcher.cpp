@@ -45,11 +45,17 @@ void FolderWatcher::restart() {
 void FolderWatcher::tick() {
     if (m_queue.hasWatchFolderWork())
         return;
+    // Nothing changed in the folder and nothing there waits to settle: a look would find what the
+    // last one found, so an idle watcher lists nothing. The tracker says "changed" at every tick
+    // for folders it cannot follow.
+    if (!m_writes.takeChanged() && !m_queue.hasWatchedFilesWaiting())
+        return;
     const QString location = m_settings.watchLocation();
     m_queue.enqueue({location.isEmpty() ? FileItem() : FileItem(location),
                      PrintOrigin::WatchFolder,
                      std::nullopt,
                      {}});
+    Q_EMIT dispatched();
 }
 
 void FolderWatcher::startAtLaunch() {

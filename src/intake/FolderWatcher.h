@@ -10,7 +10,9 @@ class WriteTracker;
 
 // Folder watching: a repeating timer whose every tick dispatches the folder of the
 // "watchLocation" setting, with the period of "watchCheckFrequency". A tick while the previous
-// dispatch of the folder still runs or waits does nothing, so no file is printed twice.
+// dispatch of the folder still runs or waits does nothing, so no file is printed twice. A tick
+// also does nothing when inotify saw no change in the folder since the last look and no file
+// there waits to settle: the period stays the bound on how late a file is seen.
 class FolderWatcher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FolderWatcher)
@@ -30,10 +32,13 @@ public:
     // already waiting are printed. A folder that is gone is announced instead.
     void startAtLaunch();
 
-    // One tick: dispatches the watched folder unless its previous dispatch is pending.
+    // One tick: dispatches the watched folder unless its previous dispatch is pending or nothing
+    // can have changed there.
     void tick();
 
 Q_SIGNALS:
+    // A tick handed the folder to the dispatch to be looked over.
+    void dispatched();
     // Watching is on but its folder no longer exists.
     void folderVanished(const QString& location);
 

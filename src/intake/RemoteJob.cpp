@@ -14,6 +14,11 @@ RemoteJob::RemoteJob(const JobParameters& parameters, PrinterCatalog& catalog, D
       m_downloader(downloader), m_alerts(alerts) {}
 
 void RemoteJob::start() {
+    // A link that launched the program waits until the printers are known.
+    if (!m_catalog.isLoaded()) {
+        m_catalog.whenLoaded(this, [this] { start(); });
+        return;
+    }
     const auto url = m_parameters.constFind(QStringLiteral("url"));
     if (url != m_parameters.cend()) {
         m_address = *url;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 WatchedFileCheck::WatchedFileCheck(const WriteTracker& writes, Alerts& alerts, const Clock& clock)
     : m_writes(writes), m_alerts(alerts), m_clock(clock) {}
 
@@ -77,4 +79,9 @@ void WatchedFileCheck::endLook() {
     m_held.removeIf([this](const auto& entry) { return !m_lastLook.contains(entry.key()); });
     // A link or name told about and gone since may be told about again when it comes back.
     m_told.removeIf([this](const QString& path) { return !m_seen.contains(path); });
+}
+
+bool WatchedFileCheck::hasWaiting() const {
+    return std::any_of(m_lastLook.keyBegin(), m_lastLook.keyEnd(),
+                       [this](const QString& path) { return !m_held.contains(path); });
 }

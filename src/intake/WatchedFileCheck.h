@@ -27,6 +27,9 @@ public:
     void hold(const QString& path);
     // The look is over: what was seen becomes the previous look, and what is gone is forgotten.
     void endLook();
+    // Whether the last look left a file that may become ready without anything changing in the
+    // folder: one still settling, or one not taken for another reason than being held.
+    bool hasWaiting() const;
 
 private:
     bool isInsideFolder(const QString& canonicalPath) const;

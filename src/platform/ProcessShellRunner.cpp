@@ -4,26 +4,24 @@
 #include "platform/Alerts.h"
 #include "platform/ShellQuote.h"
 
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 ProcessShellRunner::ProcessShellRunner(Alerts& alerts, int timeoutMs)
     : m_alerts(alerts), m_timeoutMs(timeoutMs) {}
 
-ShellResult ProcessShellRunner::run(const QStringList& words) {
-    QProcess process;
+void ProcessShellRunner::launch(QProcess& process, const QStringList& words) const {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Shell::commandLine(words)});
+}
+
+ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished) {
     int status = -1;
-    if (!process.waitForStarted(m_timeoutMs)) {
-        m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(process.errorString()));
-        return {};
-    }
-    const bool finished = process.waitForFinished(m_timeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
     const QString output = QString::fromUtf8(process.readAll());
     if (finished && process.exitStatus() == QProcess::NormalExit)
         status = process.exitCode();
@@ -31,4 +29,56 @@ ShellResult ProcessShellRunner::run(const QStringList& words) {
         return {true, output};
     m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
     return {};
+}
+
+ShellResult ProcessShellRunner::run(const QStringList& words) {
+    QProcess process;
+    launch(process, words);
+    if (!process.waitForStarted(m_timeoutMs)) {
+        m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process.errorString()));
+        return {};
+    }
+    const bool finished = process.waitForFinished(m_timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return conclude(process, finished);
+}
+
+void ProcessShellRunner::start(const QStringList& words, QObject* context, ShellCallback done) {
+    // Owned by the context, so that a command outliving it is killed rather than answered.
+    auto* process = new QProcess(context);
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    // However the command ends (finished, failed to start, killed at the limit), it is told once;
+    // killed because its context is being destroyed, it is not told at all.
+    auto ended = std::make_shared<bool>(false);
+    const QPointer<QObject> owner(context);
+    auto end = [this, process, ended, owner, owned = context != nullptr,
+                done = std::move(done)](bool finished) {
+        if (std::exchange(*ended, true) || (owned && !owner))
+            return;
+        process->deleteLater();
+        if (!finished && process->error() == QProcess::FailedToStart) {
+            m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process->errorString()));
+            done({});
+            return;
+        }
+        done(conclude(*process, finished));
+    };
+    QObject::connect(process, &QProcess::finished, process, [end] { end(true); });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [end](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                end(false);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(limit, &QTimer::timeout, process, [process, end] {
+        process->kill();
+        end(false);
+    });
+    limit->start(m_timeoutMs);
+    launch(*process, words);
 }

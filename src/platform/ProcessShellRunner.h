@@ -4,20 +4,26 @@
 #include "platform/ShellRunner.h"
 
 class Alerts;
+class QProcess;
 
-// Runs one command line with /bin/sh and waits for it: every word quoted for the shell, standard
-// error merged into the output, standard input from /dev/null. Exit status 0 succeeds. Any other
-// status shows the alert "Error: <status>\r\r<output>". A command that outlives the time limit is
-// killed and reported the same way, so a wedged tool cannot freeze the application.
+// Runs one command line with /bin/sh: every word quoted for the shell, standard error merged into
+// the output, standard input from /dev/null. Exit status 0 succeeds. Any other status shows the
+// alert "Error: <status>\r\r<output>". A command that outlives the time limit is killed and
+// reported the same way, so a wedged tool cannot freeze the application.
 class ProcessShellRunner final : public ShellRunner {
 public:
     explicit ProcessShellRunner(Alerts& alerts, int timeoutMs = 120'000);
 
     ShellResult run(const QStringList& words) override;
+    void start(const QStringList& words, QObject* context, ShellCallback done) override;
 
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
 private:
+    void launch(QProcess& process, const QStringList& words) const;
+    // The result of a process that has ended (or was killed), told to the user when it failed.
+    ShellResult conclude(QProcess& process, bool finished);
+
     Alerts& m_alerts;
     int m_timeoutMs;
 };

@@ -7,11 +7,37 @@
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
+
+// File systems whose files other machines change without inotify hearing of it: network shares
+// and FUSE mounts (sshfs, for one).
+bool isSharedFileSystem(const QString& folder) {
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return true;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x73757245UL: // Coda
+    case 0x47504653UL: // GPFS
+    case 0x0BD00BD0UL: // Lustre
+        return true;
+    default:
+        return false;
+    }
+}
+
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO |
                                    IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
                                    IN_ATTRIB | IN_ONLYDIR;
@@ -36,6 +62,7 @@ bool WriteTracker::watch(const QString& folder) {
         return false;
     }
     addTree(m_folder);
+    m_shared = isSharedFileSystem(m_folder);
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &WriteTracker::readEvents);
     m_changed = true;
@@ -53,10 +80,11 @@ void WriteTracker::unwatch() {
     m_writing.clear();
     m_changed = true;
     m_partial = false;
+    m_shared = false;
 }
 
 bool WriteTracker::takeChanged() {
-    if (!isWatching() || m_partial)
+    if (!isWatching() || m_partial || m_shared)
         return true;
     return std::exchange(m_changed, false);
 }

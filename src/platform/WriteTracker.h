@@ -28,8 +28,9 @@ public:
 
     // Whether a process has the file open for writing, as far as the events tell.
     bool isBeingWritten(const QString& path) const { return m_writing.contains(path); }
-    // Whether anything changed in the tree since the previous call. True while not watching and
-    // after the kernel dropped events, so that callers then look for themselves.
+    // Whether anything changed in the tree since the previous call. Always true while not
+    // watching, for a tree followed only in part, and on network shares and FUSE mounts, whose
+    // other writers inotify cannot hear, so that callers then look for themselves.
     bool takeChanged();
 
     // Folders followed at most; a tree beyond this is followed only in part (and reported as
@@ -51,4 +52,5 @@ private:
     QSet<QString> m_writing;
     bool m_changed = true;
     bool m_partial = false;
+    bool m_shared = false;
 };

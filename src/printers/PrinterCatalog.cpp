@@ -1,41 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printers/PrinterCatalog.h"
 
-#include "platform/ShellRunner.h"
 #include "platform/TextRules.h"
-#include "printers/CupsOutput.h"
 #include "printers/PpdFiles.h"
-
-#include <memory>
+#include "printers/PrinterTableLoad.h"
 
 PrinterCatalog::PrinterCatalog(ShellRunner& shell, QObject* parent)
     : QObject(parent), m_shell(shell) {}
 
 void PrinterCatalog::reload() {
-    PrinterTable table;
-    const QStringList driverFolders = Ppd::driverFolders();
-    const QString cupsFolder = Ppd::cupsFolder();
-    const auto lpoptions = [this](const QString& queue, bool listing) {
-        QStringList words{QStringLiteral("lpoptions"), QStringLiteral("-p"), queue};
-        if (listing)
-            words.append(QStringLiteral("-l"));
-        return m_shell.run(words).output;
-    };
-    const QStringList lines =
-        TextRules::lines(m_shell.run({QStringLiteral("lpstat"), QStringLiteral("-v")}).output);
-    for (const QString& line : lines) {
-        const QString queue = Cups::queueName(line);
-        if (queue.isEmpty())
-            continue;
-        const QString description = Cups::description(lpoptions(queue, false));
-        const QString listing = lpoptions(queue, true);
-        table.insert(std::make_shared<PrinterInfo>(
-            queue, description, Cups::resolution(listing),
-            Cups::hasDriverMarker(listing, description),
-            Ppd::find(Ppd::fileName(description), driverFolders, cupsFolder)));
-    }
-    m_table = std::move(table);
+    if (m_load)
+        return;
+    m_load = new PrinterTableLoad(m_shell, this);
+    connect(m_load, &PrinterTableLoad::finished, this, &PrinterCatalog::onLoadFinished);
+    m_load->start();
+}
+
+void PrinterCatalog::onLoadFinished() {
+    m_table = m_load->takeTable();
+    m_load->deleteLater();
+    m_load = nullptr;
+    m_loaded = true;
     Q_EMIT reloaded();
+}
+
+void PrinterCatalog::whenLoaded(QObject* context, std::function<void()> work) {
+    if (m_loaded) {
+        work();
+        return;
+    }
+    connect(this, &PrinterCatalog::reloaded, context, std::move(work), Qt::SingleShotConnection);
+    reload();
 }
 
 std::optional<QList<PaperSizeRef>> PrinterCatalog::paperSizes(const QString& description) const {

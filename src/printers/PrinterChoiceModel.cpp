@@ -7,18 +7,32 @@
 #include "settings/SettingsStore.h"
 
 PrinterChoiceModel::PrinterChoiceModel(PrinterCatalog& catalog, const SettingsStore& settings,
-                                       BatchSelection& selection, Alerts& alerts)
-    : m_catalog(catalog), m_settings(settings), m_selection(selection), m_alerts(alerts) {}
+                                       BatchSelection& selection, Alerts& alerts, QObject* parent)
+    : QObject(parent), m_catalog(catalog), m_settings(settings), m_selection(selection),
+      m_alerts(alerts) {}
 
 void PrinterChoiceModel::open() {
-    m_catalog.reload();
     m_hasPrinters = !m_catalog.table().isEmpty();
-    if (!m_hasPrinters) {
+    if (!m_hasPrinters)
         m_alerts.show(QString());
-        return;
-    }
-    m_printers = m_catalog.labelPrinters(m_settings.selectedPrinter());
+    else
+        list(m_settings.selectedPrinter());
+    // A printer added since the last look shows up while the dialog is open.
+    connect(&m_catalog, &PrinterCatalog::reloaded, this, &PrinterChoiceModel::onReloaded,
+            Qt::UniqueConnection);
+    m_catalog.reload();
+}
+
+void PrinterChoiceModel::list(const QString& wanted) {
+    m_printers = m_catalog.labelPrinters(wanted);
     selectPrinterRow(m_printers.selectedRow);
+}
+
+void PrinterChoiceModel::onReloaded() {
+    m_hasPrinters = !m_catalog.table().isEmpty();
+    const PrinterRef chosen = m_selection.printer();
+    list(chosen ? chosen->description() : m_settings.selectedPrinter());
+    Q_EMIT printersChanged();
 }
 
 void PrinterChoiceModel::selectPrinterRow(int row) {

@@ -4,6 +4,8 @@
 #include "printers/PrinterListing.h"
 #include "printers/SizeListing.h"
 
+#include <QObject>
+
 class Alerts;
 class BatchSelection;
 class PrinterCatalog;
@@ -11,14 +13,16 @@ class SettingsStore;
 
 // The logic of the "Select a printer" dialog: the widget shows its rows and reports the user's
 // actions here; each choice goes straight into the batch's selection.
-class PrinterChoiceModel {
+class PrinterChoiceModel final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PrinterChoiceModel)
 public:
     PrinterChoiceModel(PrinterCatalog& catalog, const SettingsStore& settings,
-                       BatchSelection& selection, Alerts& alerts);
+                       BatchSelection& selection, Alerts& alerts, QObject* parent = nullptr);
 
-    // Reloads the printers, fills the printer rows and selects the settings' printer, which also
-    // fills the sizes. With no printers at all the user sees an empty alert and the pop-ups stay
-    // empty.
+    // Fills the printer rows from the printers known and selects the settings' printer, which
+    // also fills the sizes, then asks CUPS again: the rows follow with printersChanged(). With no
+    // printers at all the user sees an empty alert and the pop-ups stay empty.
     void open();
 
     const PrinterListing& printers() const { return m_printers; }
@@ -33,7 +37,14 @@ public:
     // "Print": the dialog ends with the choice made.
     void accept(bool useForAll);
 
+Q_SIGNALS:
+    // The printers were read again while the dialog was open: printer and size rows are new.
+    void printersChanged();
+
 private:
+    void list(const QString& wanted);
+    void onReloaded();
+
     PrinterCatalog& m_catalog;
     const SettingsStore& m_settings;
     BatchSelection& m_selection;

@@ -75,6 +75,10 @@ SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* par
             &SelectPrinterDialog::onPrinterRowChanged);
     connect(m_sizes, &QComboBox::currentIndexChanged, this, &SelectPrinterDialog::onSizeRowChanged);
     connect(printButton, &QPushButton::clicked, this, &SelectPrinterDialog::onPrintClicked);
+    connect(&m_model, &PrinterChoiceModel::printersChanged, this, [this] {
+        fillPrinters();
+        fillSizes();
+    });
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -77,6 +77,13 @@ bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
 PrintApi::~PrintApi() = default;
 
 void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
+    // A request during start-up is answered once the printers are known, not with an empty list.
+    if (!m_catalog.isLoaded()) {
+        m_catalog.whenLoaded(this, [this, request, respond = std::move(respond)]() mutable {
+            handle(request, std::move(respond));
+        });
+        return;
+    }
     const auto is = [&request](QStringView type, QStringView path) {
         return TextRules::equalsNoCase(request.type, type) &&
                TextRules::equalsNoCase(request.path, path);

@@ -3,9 +3,11 @@
 
 #include "platform/ShellRunner.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +20,13 @@ public:
         if (m_onRun)
             m_onRun(words);
         return m_answers.value(words.join(QLatin1Char(' ')), ShellResult{true, QString()});
+    }
+
+    // Answers from the event loop, as a real command would; recorded at once, in start order.
+    void start(const QStringList& words, QObject* context, ShellCallback done) override {
+        const ShellResult result = run(words);
+        QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
+                           [result, done = std::move(done)] { done(result); });
     }
 
     void answer(const QString& command, const QString& output, bool succeeded = true) {

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "platform/ProcessShellRunner.h"
+#include "support/EventLoop.h"
 #include "support/FakeShellRunner.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingNotifier.h"
@@ -34,6 +35,18 @@ public:
     RecordingNotifier& notifier() { return m_notifier; }
     FakeShellRunner& fakeShell() { return m_fake; }
     ProcessShellRunner& realShell() { return m_real; }
+
+    // Starts the application and runs the event loop until start-up is over (the printers are
+    // known); false when it did not end in time.
+    bool startUntilReady(int timeoutMs = 120'000) {
+        bool ready = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(m_app.get(), &Application::ready, [&ready] { ready = true; });
+        m_app->start();
+        const bool ended = spinUntil([&ready] { return ready; }, timeoutMs);
+        QObject::disconnect(connection);
+        return ended;
+    }
 
     // Sets a setting (announcing it, as the settings window does) without saving.
     void set(const QString& key, const QVariant& value) { settings().setValue(key, value); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/CatalogLoading.h"
 #include "support/EventLoop.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
@@ -34,7 +35,7 @@ struct IntakeRig {
     explicit IntakeRig(const QString& description)
         : queue(QStringLiteral("Intake"), description + QLatin1Char(' ') +
                                               QString::number(QCoreApplication::applicationPid())) {
-        app.catalog().reload();
+        loadPrinters(app.catalog());
         app.set(QStringLiteral("SelectedPrinter"), queue.description());
         app.set(QStringLiteral("showNotifications"), false);
         app.alerts().take();

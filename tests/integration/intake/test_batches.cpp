@@ -79,7 +79,7 @@ struct DesktopRig {
         : queue(QStringLiteral("Intake"), description + QLatin1Char(' ') +
                                               QString::number(QCoreApplication::applicationPid())) {
         app.settings().load();
-        app.catalog().reload();
+        loadPrinters(app.catalog());
         app.settings().setValue(QStringLiteral("SelectedPrinter"), queue.description());
         app.settings().setValue(QStringLiteral("showNotifications"), true);
     }

@@ -5,7 +5,9 @@
 #include "intake/LinkParser.h"
 #include "intake/RemoteJob.h"
 #include "platform/ShellQuote.h"
+#include "support/CatalogLoading.h"
 #include "support/EventLoop.h"
+#include "support/FaultyHttpServer.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
@@ -23,8 +25,8 @@
 namespace {
 
 // Each test process gets a download folder of its own, so that tests running side by side never
-// see each other's files. Every test has an application of its own, whose printer catalog stays
-// empty until the test loads it.
+// see each other's files. Every test has an application of its own, whose printers are read before
+// the test begins, as start-up does.
 class RemoteJobs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -33,6 +35,10 @@ protected:
                                                       .arg(QCoreApplication::applicationPid()));
         QDir().mkpath(temp);
         qputenv("TMPDIR", temp.toUtf8());
+    }
+    void SetUp() override {
+        loadPrinters(app.catalog());
+        app.alerts().take();
     }
     void TearDown() override {
         QDir dir(DownloadFolder().path());
@@ -165,25 +171,25 @@ TEST_F(RemoteJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) 
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
                       "askPrinter:False\rSelectedPrinter:" + chosen.description().toUtf8() +
                           "\rshowNotifications:False\r");
-    app.app().start();
+    ASSERT_TRUE(app.startUntilReady());
     ASSERT_TRUE(app.catalog().contains(named.description()));
-    TestHttpServer server;
-    ASSERT_TRUE(server.listen());
     const QByteArray label = "^XA^FDgone printer^FS^XZ";
-    server.setResponse(200, label);
+    FaultyHttpServer server(FaultyHttpServer::Mode::Held, label);
+    ASSERT_TRUE(server.listen());
 
     jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/label.zpl"))},
                 {QStringLiteral("printer"), named.description()}});
     ASSERT_EQ(jobs().jobs().size(), 1);
     // The named printer goes by another name now, and the catalog is rebuilt while the file
-    // downloads (the server answers only once the event loop runs).
+    // downloads (the server answers only once released).
     ASSERT_EQ(Rig::run(QStringLiteral("lpadmin -p ") + Shell::quote(named.queue()) +
                        QStringLiteral(" -D ") +
                        Shell::quote(QStringLiteral("Job Renamed %1").arg(pid))),
               0);
-    app.catalog().reload();
+    loadPrinters(app.catalog());
     ASSERT_FALSE(app.catalog().contains(named.description()));
     ASSERT_EQ(jobs().jobs().size(), 1);
+    server.release();
 
     // Handed to the dispatch with the default title; the batch's end clears it a second later.
     ASSERT_TRUE(waitForNoJobs(10000));

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,6 +50,41 @@ TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
     EXPECT_TRUE(spinUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 1000));
     spinFor(2500);
     EXPECT_EQ(rig.queue.jobCount(), 2);
+    EXPECT_TRUE(rig.app.alerts().take().isEmpty());
+}
+
+// While nothing happens in the folder, ticks look at nothing; a file that arrives is still seen
+// within a period, and one still settling is looked at again until it is printed.
+TEST(WatchFolder, idleTicksLookAtNothingYetArrivalsAreSeenWithinAPeriod) {
+    SKELVANE_REQUIRE_CUPS();
+    WatchRig rig(QStringLiteral("Watch Idle"), 1);
+    ASSERT_TRUE(rig.queue.ok());
+    int looks = 0;
+    QObject::connect(&rig.watcher(), &FolderWatcher::dispatched, [&looks] { ++looks; });
+    rig.watcher().start();
+    ASSERT_TRUE(spinUntil([&] { return looks == 1; }, 1500));
+    spinFor(3200);
+    EXPECT_EQ(looks, 1);
+
+    const QString staged = writeOldFile(rig.path(QStringLiteral("staged.zpl")), zpl("arrived"));
+    QElapsedTimer arrival;
+    arrival.start();
+    ASSERT_TRUE(QFile::rename(staged, rig.watched + QStringLiteral("/arrived.zpl")));
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 2500));
+    EXPECT_LT(arrival.elapsed(), 1000 + 700);
+
+    // Just written: too young at the first look, printed at a later one without another change.
+    QFile fresh(rig.watched + QStringLiteral("/fresh.zpl"));
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.write(zpl("fresh"));
+    fresh.close();
+    ASSERT_TRUE(rig.queue.waitForJobs(2, 4000));
+    EXPECT_EQ(rig.queue.job(1), zpl("fresh"));
+    ASSERT_TRUE(spinUntil([&] { return QDir(rig.watched).isEmpty(); }, 2000));
+    spinFor(1500); // the look after the files left
+    const int settled = looks;
+    spinFor(3200);
+    EXPECT_EQ(looks, settled);
     EXPECT_TRUE(rig.app.alerts().take().isEmpty());
 }
 

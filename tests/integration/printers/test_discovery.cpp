@@ -4,6 +4,7 @@
 // answer is checked on a fake shell in the printer catalog unit test.
 #include "platform/ProcessShellRunner.h"
 #include "printers/PrinterCatalog.h"
+#include "support/CatalogLoading.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingAlerts.h"
 #include "support/Rig.h"
@@ -37,7 +38,7 @@ TEST(PrinterCatalogWithCups, tableHoldsWhatTheQueuesSay) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
     PrinterCatalog catalog(shell);
-    catalog.reload();
+    loadPrinters(catalog);
     const PrinterTable& table = catalog.table();
     // "lpstat -v" lists queues by name; the second "Twin" queue replaces the first.
     EXPECT_EQ(table.descriptions(),
@@ -84,7 +85,7 @@ TEST(PrinterCatalogWithCups, noQueuesGivesAnEmptyTableAndTheShellAlert) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
     PrinterCatalog catalog(shell);
-    catalog.reload();
+    loadPrinters(catalog);
     EXPECT_TRUE(catalog.table().isEmpty());
     const QStringList alertTexts = alerts.take();
     ASSERT_EQ(alertTexts.size(), 1);

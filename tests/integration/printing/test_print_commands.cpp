@@ -3,6 +3,7 @@
 // printer on loopback that records the bytes it receives.
 #include "platform/ShellQuote.h"
 #include "printing/LabelPrinter.h"
+#include "support/CatalogLoading.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
@@ -72,7 +73,7 @@ protected:
         set("IgnorePDFs", false);
         m_queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("SkelPrint"), description());
         ASSERT_TRUE(m_queue->ok());
-        m_app->catalog().reload();
+        loadPrinters(m_app->catalog());
         m_target.printer = m_app->catalog().printer(description());
         ASSERT_TRUE(m_target.printer);
         ASSERT_EQ(m_target.printer->queueName(), m_queue->queue());

@@ -4,6 +4,7 @@
 #include "platform/AutostartEntry.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
+#include "support/CatalogLoading.h"
 #include "support/FakeCupsQueues.h"
 #include "support/RecordingAlerts.h"
 #include "support/TestApp.h"
@@ -51,7 +52,7 @@ protected:
             queues.add(queue, description);
             ASSERT_TRUE(FakeCupsQueues::installPpd(m_folders.driverFolder(), description));
         }
-        m_app->catalog().reload();
+        loadPrinters(m_app->catalog());
         m_autostart =
             std::make_unique<AutostartEntry>(QStringLiteral("/opt/skel vane/skelvane"),
                                              m_folders.root() + QStringLiteral("/config"));

@@ -2,6 +2,7 @@
 // The "Select a printer" dialog on the printers of the private CUPS server: what it shows, how its
 // choices reach the batch, and the modal run the printer choice asks for.
 #include "printers/PrinterChoiceModel.h"
+#include "support/CatalogLoading.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
@@ -33,6 +34,7 @@ TEST(SelectPrinterDialog, preselectsSettingsPrinterAndPrintEndsWithTheChoice) {
     selectQueue(app, queue);
     const BatchSelection& selection = app.batch().selection();
 
+    loadPrinters(app.catalog());
     PrinterChoiceModel model(app.catalog(), app.settings(), app.batch().selection(), app.alerts());
     model.open();
     SelectPrinterDialog dialog(model);
@@ -74,6 +76,34 @@ TEST(SelectPrinterDialog, preselectsSettingsPrinterAndPrintEndsWithTheChoice) {
     EXPECT_TRUE(app.alerts().take().isEmpty());
 }
 
+// The dialog shows the printers known at once and follows CUPS when it has been read again: a
+// queue added meanwhile shows up, and the choice made stays.
+TEST(SelectPrinterDialog, printerAddedMeanwhileShowsUpWhileOpen) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    TestApp app(folders.supportFolder());
+    Rig::LabelQueue first(QStringLiteral("DialogFirst"), QStringLiteral("Dialog First Desk"));
+    ASSERT_TRUE(first.ok());
+    selectQueue(app, first);
+    loadPrinters(app.catalog());
+    Rig::LabelQueue added(QStringLiteral("DialogAdded"), QStringLiteral("Dialog Added Desk"));
+    ASSERT_TRUE(added.ok());
+
+    PrinterChoiceModel model(app.catalog(), app.settings(), app.batch().selection(), app.alerts());
+    model.open();
+    SelectPrinterDialog dialog(model);
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printersPopup"));
+    ASSERT_TRUE(printers);
+    EXPECT_EQ(printers->findText(added.description()), -1);
+    EXPECT_EQ(printers->currentText(), first.description());
+
+    ASSERT_TRUE(spinUntil([&] { return printers->findText(added.description()) > 0; }, 60000));
+    EXPECT_EQ(printers->currentText(), first.description());
+    ASSERT_TRUE(app.batch().selection().printer());
+    EXPECT_EQ(app.batch().selection().printer()->description(), first.description());
+    EXPECT_TRUE(app.alerts().take().isEmpty());
+}
+
 // The running program answers the printer choice's request with ask(): the choice is made only
 // once the user pressed "Print" in the modal dialog.
 TEST(SelectPrinterDialog, askRunsTheDialogModallyUntilPrintIsPressed) {
@@ -101,6 +131,7 @@ TEST(SelectPrinterDialog, askRunsTheDialogModallyUntilPrintIsPressed) {
     });
     user.start(20);
 
+    loadPrinters(app.catalog());
     const std::optional<PrintTarget> target =
         app.app().printerChooser().choose(app.batch().selection(), std::nullopt);
     EXPECT_TRUE(wasModal);

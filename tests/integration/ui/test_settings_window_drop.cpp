@@ -32,7 +32,7 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
     const QString secondFile = folders.writeFile(QStringLiteral("drop/a.zpl"), second);
     const QString goneFile = folders.root() + QStringLiteral("/drop/gone.zpl");
     TestApp app(folders.supportFolder());
-    app.app().start();
+    ASSERT_TRUE(app.startUntilReady());
 
     DialogFolderChooser chooser;
     AutostartEntry autostart(QStringLiteral("/usr/bin/skelvane"), folders.root());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through the web service end to end: a real HTTP client, the server started by the
 // application object, the dispatch, CUPS and a raw printer on loopback.
+#include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
 #include "intake/FolderWatcher.h"
@@ -60,7 +61,7 @@ protected:
             ASSERT_EQ(alerts.take(), QStringList());
         }
         app = std::make_unique<TestApp>(folders.supportFolder());
-        app->app().start();
+        ASSERT_TRUE(app->startUntilReady());
         ASSERT_TRUE(app->catalog().contains(deskName()));
         server = app->app().webServer();
         ASSERT_TRUE(server && server->isListening());
@@ -203,7 +204,7 @@ TEST_F(WebServicePrinting, printIsAnsweredWhileWatchedFilesWaitAndAnotherDownloa
         QStringLiteral("WebCounter"),
         QStringLiteral("Web Counter %1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(counter.ok());
-    app->catalog().reload();
+    loadPrinters(app->catalog());
     app->set(QStringLiteral("watchCheckFrequency"), 1);
     app->set(QStringLiteral("watchLocation"), watched);
     app->set(QStringLiteral("watchFolder"), true);

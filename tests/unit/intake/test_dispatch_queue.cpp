@@ -12,6 +12,7 @@
 #include "printers/PrinterChooser.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
+#include "support/CatalogLoading.h"
 #include "support/EventLoop.h"
 #include "support/FakeShellRunner.h"
 #include "support/ManualClock.h"
@@ -52,7 +53,7 @@ protected:
             shell.answer(QStringLiteral("lpoptions -p %1 -l").arg(queueName),
                          QStringLiteral("Resolution/Resolution: *203dpi\n"));
         }
-        catalog.reload();
+        loadPrinters(catalog);
         settings.setValue(QStringLiteral("SelectedPrinter"), DeskOne);
         shell.takeCommandLines();
     }

@@ -2,10 +2,12 @@
 #include "platform/FileItem.h"
 #include "platform/ProcessShellRunner.h"
 #include "platform/ShellQuote.h"
+#include "support/EventLoop.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingAlerts.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,50 @@ TEST(ProcessShellRunner, aWedgedCommandIsStoppedAtTheLimit) {
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(alerts.take().size(), 1);
+}
+
+// Started commands run side by side while the event loop goes on, and each is told once, with
+// what run() would have given; one whose context goes first is killed and never told.
+TEST(ProcessShellRunner, startedCommandsEndFromTheEventLoop) {
+    RecordingAlerts alerts;
+    ProcessShellRunner shell(alerts);
+    shell.setTimeout(1500);
+    QObject context;
+    QMap<QString, ShellResult> results;
+    const auto start = [&](const QString& name, const QStringList& words, QObject* owner) {
+        shell.start(words, owner, [&results, name](const ShellResult& result) {
+            EXPECT_FALSE(results.contains(name)) << "told twice";
+            results.insert(name, result);
+        });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    start(QStringLiteral("output"),
+          {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("sleep 0.5; echo out")},
+          &context);
+    start(QStringLiteral("failure"),
+          {QStringLiteral("sh"), QStringLiteral("-c"),
+           QStringLiteral("sleep 0.5; echo broken; exit 3")},
+          nullptr);
+    start(QStringLiteral("wedged"), {QStringLiteral("sleep"), QStringLiteral("30")}, &context);
+    auto* gone = new QObject;
+    start(QStringLiteral("gone"), {QStringLiteral("sleep"), QStringLiteral("30")}, gone);
+    EXPECT_TRUE(results.isEmpty());
+    delete gone;
+
+    ASSERT_TRUE(spinUntil([&] { return results.size() == 3; }, 10000));
+    EXPECT_LT(clock.elapsed(), 2500); // side by side, not one after another
+    EXPECT_EQ(results.value(QStringLiteral("output")).output, QStringLiteral("out\n"));
+    EXPECT_TRUE(results.value(QStringLiteral("output")).succeeded);
+    EXPECT_FALSE(results.value(QStringLiteral("failure")).succeeded);
+    EXPECT_FALSE(results.value(QStringLiteral("wedged")).succeeded);
+    spinFor(200);
+    EXPECT_FALSE(results.contains(QStringLiteral("gone")));
+    QStringList told = alerts.take();
+    told.sort();
+    ASSERT_EQ(told.size(), 2) << told.join(u'|').toStdString();
+    EXPECT_EQ(told[1], QStringLiteral("Error: 3\r\rbroken\n"));
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Error: -1"))) << told[0].toStdString();
 }
 
 TEST(FileItem, namePartsAndShellPath) {

@@ -3,12 +3,17 @@
 // answers. The same against a real CUPS server is in the discovery integration test.
 #include "platform/ShellQuote.h"
 #include "printers/PrinterCatalog.h"
+#include "printers/PrinterTableLoad.h"
+#include "support/CatalogLoading.h"
 #include "support/FakeShellRunner.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,43 @@ private:
     QByteArray m_old;
 };
 
+// Holds every command started until the test ends it, then answers as `answers` would.
+class HeldShell final : public ShellRunner {
+public:
+    explicit HeldShell(FakeShellRunner& answers) : m_answers(answers) {}
+
+    ShellResult run(const QStringList& words) override { return m_answers.run(words); }
+    void start(const QStringList& words, QObject* context, ShellCallback done) override {
+        m_running.append({words, context, std::move(done)});
+        m_mostRunning = std::max(m_mostRunning, m_running.size());
+    }
+
+    qsizetype runningCount() const { return m_running.size(); }
+    qsizetype mostRunning() const { return m_mostRunning; }
+    QStringList runningLines() const {
+        QStringList lines;
+        for (const Command& command : m_running)
+            lines.append(command.words.join(QLatin1Char(' ')));
+        return lines;
+    }
+    void end(qsizetype index) {
+        const Command command = m_running.takeAt(index);
+        const ShellResult result = m_answers.run(command.words);
+        if (command.context)
+            command.done(result);
+    }
+
+private:
+    struct Command {
+        QStringList words;
+        QPointer<QObject> context;
+        ShellCallback done;
+    };
+    FakeShellRunner& m_answers;
+    QList<Command> m_running;
+    qsizetype m_mostRunning = 0;
+};
+
 // Private driver folders (TestFolders) and a CUPS ppd folder of the test's own.
 struct Discovery {
     Discovery()
@@ -99,7 +141,7 @@ TEST(PrinterCatalog, reloadAsksLpstatThenLpoptionsTwicePerQueue) {
     const QString odd = QStringLiteral("Skel;Print&$x|y");
     offer(d.shell, {{QStringLiteral("Desk_A"), QStringLiteral("Desk"), QString()},
                     {odd, QStringLiteral("Odd Queue Desk"), QString()}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     const QList<QStringList> expected = {
         {QStringLiteral("lpstat"), QStringLiteral("-v")},
         {QStringLiteral("lpoptions"), QStringLiteral("-p"), QStringLiteral("Desk_A")},
@@ -113,6 +155,46 @@ TEST(PrinterCatalog, reloadAsksLpstatThenLpoptionsTwicePerQueue) {
     EXPECT_EQ(Shell::commandLine(expected[4]), QStringLiteral("lpoptions -p 'Skel;Print&$x|y' -l"));
     ASSERT_TRUE(d.catalog.printer(QStringLiteral("Odd Queue Desk")));
     EXPECT_EQ(d.catalog.printer(QStringLiteral("Odd Queue Desk"))->queueName(), odd);
+}
+
+// Many queues: a few lpoptions at a time, answers in any order, a reload asked meanwhile joins the
+// running one, and readers see the old table whole until the new one is complete.
+TEST(PrinterCatalog, reloadRunsAFewCommandsAtOnceAndSwapsTheTableWhole) {
+    Discovery d;
+    HeldShell held(d.shell);
+    PrinterCatalog catalog(held);
+    int reloads = 0;
+    QObject::connect(&catalog, &PrinterCatalog::reloaded, [&reloads] { ++reloads; });
+    QList<Queue> queues;
+    for (int i = 0; i < 20; ++i)
+        queues.append({QStringLiteral("Q%1").arg(i), QStringLiteral("Desk %1").arg(i),
+                       QStringLiteral("*203dpi")});
+    offer(d.shell, queues.mid(0, 2));
+    catalog.reload();
+    EXPECT_FALSE(catalog.isLoaded());
+    while (held.runningCount() > 0)
+        held.end(0);
+    ASSERT_EQ(reloads, 1);
+    ASSERT_EQ(catalog.table().count(), 2);
+
+    offer(d.shell, queues);
+    catalog.reload();
+    catalog.reload();
+    EXPECT_EQ(held.runningLines(), QStringList{QStringLiteral("lpstat -v")});
+    held.end(0);
+    EXPECT_EQ(held.runningCount(), PrinterTableLoad::MaxRunning);
+    while (held.runningCount() > 0) {
+        EXPECT_EQ(catalog.table().count(), 2);
+        held.end(held.runningCount() - 1);
+    }
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(held.mostRunning(), PrinterTableLoad::MaxRunning);
+    QList<QString> expected;
+    for (const Queue& queue : queues)
+        expected.append(queue.description);
+    EXPECT_EQ(catalog.table().descriptions(), expected);
+    EXPECT_EQ(catalog.printer(QStringLiteral("Desk 17"))->queueName(), QStringLiteral("Q17"));
+    EXPECT_TRUE(catalog.printer(QStringLiteral("Desk 17"))->hasLabelDriver());
 }
 
 TEST(PrinterCatalog, tableHoldsWhatTheQueuesSay) {
@@ -129,7 +211,7 @@ TEST(PrinterCatalog, tableHoldsWhatTheQueuesSay) {
            {QStringLiteral("Umlaut"), QStringLiteral("Lager Süd: 2"), QStringLiteral("*203dpi")}});
     int reloads = 0;
     QObject::connect(&d.catalog, &PrinterCatalog::reloaded, [&] { ++reloads; });
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     EXPECT_EQ(reloads, 1);
     // The second "Twin" queue replaces the first and takes its place at the end.
     EXPECT_EQ(d.catalog.table().descriptions(),
@@ -167,7 +249,7 @@ TEST(PrinterCatalog, failingLpoptionsLeavesThatQueueBareAndTheOthersWhole) {
            {QStringLiteral("Back"), QStringLiteral("Backroom"), QStringLiteral("*300dpi")}});
     d.shell.answer(lpoptionsCommand(QStringLiteral("Gone"), false), QString(), false);
     d.shell.answer(lpoptionsCommand(QStringLiteral("Gone"), true), QString(), false);
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     EXPECT_EQ(d.catalog.table().descriptions(),
               QList<QString>({QStringLiteral("Desk"), QString(), QStringLiteral("Backroom")}));
     const PrinterRef gone = d.catalog.table().printers().at(1);
@@ -182,12 +264,12 @@ TEST(PrinterCatalog, failingLpoptionsLeavesThatQueueBareAndTheOthersWhole) {
 TEST(PrinterCatalog, failingLpstatEmptiesTheTableWhileHeldPrintersStay) {
     Discovery d;
     offer(d.shell, {{QStringLiteral("Desk_A"), QStringLiteral("Desk"), QStringLiteral("*203dpi")}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     const PrinterRef held = d.catalog.printer(QStringLiteral("Desk"));
     ASSERT_TRUE(held);
     d.shell.takeCommandLines();
     d.shell.answer(QStringLiteral("lpstat -v"), QString(), false);
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     EXPECT_TRUE(d.catalog.table().isEmpty());
     EXPECT_FALSE(d.catalog.contains(QStringLiteral("Desk")));
     EXPECT_EQ(d.shell.takeCommandLines(), QStringList{QStringLiteral("lpstat -v")});
@@ -207,7 +289,7 @@ TEST(PrinterCatalog, ppdsAreLookedUpInTheDriverFoldersThenInCups) {
                     {QStringLiteral("Front"), QStringLiteral("Front Desk"), QString()},
                     {QStringLiteral("Away"), QStringLiteral("Nowhere"), QString()},
                     {QStringLiteral("Up"), QStringLiteral("../cups/ppd/FrontDesk"), QString()}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     EXPECT_EQ(d.catalog.printer(QStringLiteral("Shipping Desk - 4"))->ppdPath(), user);
     EXPECT_EQ(d.catalog.printer(QStringLiteral("Backroom"))->ppdPath(), system);
     EXPECT_EQ(d.catalog.printer(QStringLiteral("Front Desk"))->ppdPath(), cups);
@@ -221,7 +303,7 @@ TEST(PrinterCatalog, withoutADriverFolderCupsIsNotConsulted) {
     QDir(d.folders.driverFolder()).removeRecursively();
     d.installPpd(QStringLiteral("cups/ppd/FrontDesk.PPD"));
     offer(d.shell, {{QStringLiteral("Front"), QStringLiteral("Front Desk"), QString()}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     EXPECT_FALSE(d.catalog.printer(QStringLiteral("Front Desk"))->ppdPath());
 }
 
@@ -230,7 +312,7 @@ TEST(PrinterCatalog, sizesComeFromThePpdOfThePrinter) {
     d.installPpd(QStringLiteral("data/Quillmere/PPDS/Desk.PPD"));
     offer(d.shell, {{QStringLiteral("Desk_q"), QStringLiteral("Desk"), QStringLiteral("*203dpi")},
                     {QStringLiteral("Bare_q"), QStringLiteral("Bare"), QStringLiteral("*203dpi")}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
 
     const auto sizes = d.catalog.paperSizes(QStringLiteral("desk"));
     ASSERT_TRUE(sizes);
@@ -270,7 +352,7 @@ TEST(PrinterCatalog, labelPrintersListOnlyQueuesOnTheDriver) {
                     {QStringLiteral("Plain"), QStringLiteral("No Driver"), QString(), false},
                     {QStringLiteral("Lab"), QStringLiteral("Front - Labeller"), QString()},
                     {QStringLiteral("Desk_A"), QStringLiteral("Desk"), QStringLiteral("*300dpi")}});
-    d.catalog.reload();
+    loadPrinters(d.catalog);
     const PrinterListing listing = d.catalog.labelPrinters(QStringLiteral("DESK"));
     ASSERT_EQ(listing.printers.size(), 2);
     EXPECT_EQ(listing.printers[0]->description(), QStringLiteral("Backroom"));

@@ -2,6 +2,7 @@
 // The print interface without sockets: requests go straight to PrintApi, against a catalog of
 // fake CUPS queues whose label printers carry the project's PPDs, and a fake shell that takes
 // the lpr commands.
+#include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
 #include "support/FaultyHttpServer.h"
@@ -44,7 +45,7 @@ protected:
         web.cups.add(QStringLiteral("Back_Room"), QStringLiteral("Back Room"), Driver::Label, 300);
         // On the label driver, but its PPD never reached the driver folder.
         web.cups.add(QStringLiteral("Lost"), QStringLiteral("Lost Driver"));
-        web.app.catalog().reload();
+        loadPrinters(web.app.catalog());
         web.app.set(QStringLiteral("WebService_Token"), Token);
         web.app.set(QStringLiteral("SelectedPrinter"), QStringLiteral("shipping desk"));
         web.app.set(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintApi, listPrintersWithoutLabelPrintersGivesEmptyArray) {
     web.cups.clear();
     web.cups.add(QStringLiteral("Office"), QStringLiteral("Office Laser"), Driver::Other, 600);
-    web.app.catalog().reload();
+    loadPrinters(web.app.catalog());
     EXPECT_EQ(call("GET", "ListPrinters"), QByteArray("[]"));
 }
 
@@ -237,7 +238,7 @@ TEST_F(PrintApi, listPrintersFollowsARebuiltTable) {
     EXPECT_EQ(json(call("GET", "ListPrinters")).array().size(), 3);
     web.cups.clear();
     web.cups.add(QStringLiteral("Shipping_Desk_2"), QStringLiteral("Shipping Desk"));
-    web.app.catalog().reload();
+    loadPrinters(web.app.catalog());
     EXPECT_EQ(call("GET", "ListPrinters"),
               QByteArray(R"([{"DisplayName":"Shipping Desk","PrinterName":"Shipping_Desk_2"}])"));
 }

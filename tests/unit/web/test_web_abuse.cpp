@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Clients that misbehave: the service stays up, answers everyone else and lets go of what they
 // cost it.
+#include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
 #include "support/TestFolders.h"
@@ -100,7 +101,7 @@ protected:
         setrlimit(RLIMIT_NOFILE, &limit);
 
         web.cups.add(QStringLiteral("Shipping_Desk"), QStringLiteral("Shipping Desk"));
-        web.app.catalog().reload();
+        loadPrinters(web.app.catalog());
     }
     void TearDown() override {
         server.reset();
