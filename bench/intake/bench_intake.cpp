@@ -4,8 +4,10 @@
 //  all;
 //  2. the same 500 files placed in the watched folder (1 s period), timed until the printer has
 //     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1;
-//  3. the CPU time spent over 60 s of watching an empty folder.
+//  3. the CPU time the app itself spends over 120 s watching an empty folder with a 1 s period,
+//     read from /proc from outside, side by side with a bare Qt program that wakes once a second.
 #include "platform/ShellQuote.h"
+#include "support/BenchApp.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
@@ -20,13 +22,12 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace {
 
 constexpr int Files = 500;
+constexpr int IdleSeconds = 120;
 
 // Runs the event loop until `done` holds (looked at every 10 ms) or the time is up. The loop
 // sleeps between looks, so the figures below are the program's, not this harness's.
@@ -42,13 +43,6 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     if (!done())
         loop.exec();
     return done();
-}
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void makeFiles(const QString& folder) {
@@ -119,18 +113,35 @@ int main(int argc, char** argv) {
     runUntil([&] { return !app.dispatchQueue().isBusy(); }, 10000);
     const double floorSeconds = Files * 0.1 + lprSeconds;
 
-    // 3. Idle cost of watching an empty folder.
-    runUntil([] { return false; }, 2000);
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
-    runUntil([] { return false; }, 60000);
-    const double idleCpu = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     app.folderWatcher().stop();
+
+    // 3. Idle cost of the app watching an empty folder, measured from outside.
+    const QString empty = folders.root() + QStringLiteral("/empty");
+    QDir().mkpath(empty);
+    BenchApp watching(folders.home(), folders.dataHome(),
+                      "SelectedPrinter:" + queue.description().toUtf8() +
+                          "\rwatchFolder:True\rwatchLocation:" + empty.toUtf8() +
+                          "\rwatchCheckFrequency:1\rshowNotifications:False\r");
+    BenchApp floor(folders.home(), folders.root() + QStringLiteral("/floor-data"), QByteArray());
+    watching.start();
+    floor.start(QStringLiteral(SKELVANE_BINARY_DIR "/bench/bench_floor"),
+                {QString::number(quint16(40000 + QCoreApplication::applicationPid() % 20000))});
+    QThread::sleep(5);
+    const double appBefore = watching.cpuSeconds();
+    const double floorBefore = floor.cpuSeconds();
+    QThread::sleep(IdleSeconds);
+    const double idleCpu = watching.cpuSeconds() - appBefore;
+    const double floorCpu = floor.cpuSeconds() - floorBefore;
 
     std::printf("plain lpr loop, %d files:            %.2f s\n", Files, lprSeconds);
     std::printf("floor (%d x 100 ms + lpr loop):      %.2f s\n", Files, floorSeconds);
     std::printf("watched folder, %d files:           %.2f s\n", Files, watchSeconds);
     std::printf("ratio to floor:                      %.3f (goal <= 1.1)\n",
                 watchSeconds / floorSeconds);
-    std::printf("CPU over 60 s watching an empty folder (1 s period): %.3f s\n", idleCpu);
+    std::printf("CPU over %d s, bare Qt program waking each second:  %.4f s\n", IdleSeconds,
+                floorCpu);
+    std::printf("CPU over %d s, app watching an empty folder (1 s):   %.4f s  ratio %.2f (goal "
+                "<= 0.02 s)\n",
+                IdleSeconds, idleCpu, idleCpu / floorCpu);
     return 0;
 }

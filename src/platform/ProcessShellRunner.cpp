@@ -17,7 +17,9 @@ ProcessShellRunner::ProcessShellRunner(Alerts& alerts, int timeoutMs)
 void ProcessShellRunner::launch(QProcess& process, const QStringList& words) const {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), Shell::commandLine(words)});
+    // "exec": the tool takes the shell's place rather than running as its child.
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec ") + Shell::commandLine(words)});
 }
 
 ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished) {

@@ -6,6 +6,8 @@
 #include "printers/CupsOutput.h"
 #include "printers/PpdFiles.h"
 
+#include <QTimer>
+
 #include <memory>
 
 PrinterTableLoad::PrinterTableLoad(ShellRunner& shell, QObject* parent)
@@ -31,17 +33,21 @@ void PrinterTableLoad::onQueuesListed(const QString& lpstatOutput) {
 }
 
 void PrinterTableLoad::startMore() {
-    while (m_running < MaxRunning && m_nextCommand < 2 * m_queues.size()) {
-        const qsizetype command = m_nextCommand++;
-        QStringList words{QStringLiteral("lpoptions"), QStringLiteral("-p"),
-                          m_queues[command / 2].queue};
-        if (command % 2 == 1)
-            words.append(QStringLiteral("-l"));
-        ++m_running;
-        m_shell.start(words, this, [this, command](const ShellResult& result) {
-            onAnswered(command, result.output);
-        });
-    }
+    if (m_running >= MaxRunning || m_nextCommand >= 2 * m_queues.size())
+        return;
+    const qsizetype command = m_nextCommand++;
+    QStringList words{QStringLiteral("lpoptions"), QStringLiteral("-p"),
+                      m_queues[command / 2].queue};
+    if (command % 2 == 1)
+        words.append(QStringLiteral("-l"));
+    ++m_running;
+    m_shell.start(words, this, [this, command](const ShellResult& result) {
+        onAnswered(command, result.output);
+    });
+    // Starting a process forks this one, which takes a few milliseconds: one start per turn of
+    // the event loop keeps the application answering meanwhile.
+    if (m_running < MaxRunning && m_nextCommand < 2 * m_queues.size())
+        QTimer::singleShot(0, this, &PrinterTableLoad::startMore);
 }
 
 void PrinterTableLoad::onAnswered(qsizetype command, const QString& output) {

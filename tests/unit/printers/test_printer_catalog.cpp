@@ -5,6 +5,7 @@
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterTableLoad.h"
 #include "support/CatalogLoading.h"
+#include "support/EventLoop.h"
 #include "support/FakeShellRunner.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolders.h"
@@ -169,11 +170,20 @@ TEST(PrinterCatalog, reloadRunsAFewCommandsAtOnceAndSwapsTheTableWhole) {
     for (int i = 0; i < 20; ++i)
         queues.append({QStringLiteral("Q%1").arg(i), QStringLiteral("Desk %1").arg(i),
                        QStringLiteral("*203dpi")});
+    // Ends running commands, the last started first, until the reading is over; the table stays
+    // whole meanwhile.
+    const auto endAll = [&](int reloadsWanted, qsizetype tableMeanwhile) {
+        for (int step = 0; step < 1000 && reloads < reloadsWanted; ++step) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(catalog.table().count(), tableMeanwhile);
+            if (held.runningCount() > 0)
+                held.end(held.runningCount() - 1);
+        }
+    };
     offer(d.shell, queues.mid(0, 2));
     catalog.reload();
     EXPECT_FALSE(catalog.isLoaded());
-    while (held.runningCount() > 0)
-        held.end(0);
+    endAll(1, 0);
     ASSERT_EQ(reloads, 1);
     ASSERT_EQ(catalog.table().count(), 2);
 
@@ -182,11 +192,11 @@ TEST(PrinterCatalog, reloadRunsAFewCommandsAtOnceAndSwapsTheTableWhole) {
     catalog.reload();
     EXPECT_EQ(held.runningLines(), QStringList{QStringLiteral("lpstat -v")});
     held.end(0);
-    EXPECT_EQ(held.runningCount(), PrinterTableLoad::MaxRunning);
-    while (held.runningCount() > 0) {
-        EXPECT_EQ(catalog.table().count(), 2);
-        held.end(held.runningCount() - 1);
-    }
+    // One start per turn of the event loop, up to the bound.
+    EXPECT_EQ(held.runningCount(), 1);
+    EXPECT_TRUE(
+        spinUntil([&] { return held.runningCount() == PrinterTableLoad::MaxRunning; }, 1000));
+    endAll(2, 2);
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(held.mostRunning(), PrinterTableLoad::MaxRunning);
     QList<QString> expected;
