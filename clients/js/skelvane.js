@@ -2,7 +2,7 @@
 // Skelvane's web service from a web page or from Node: a dependency-free ES module.
 //
 //   import { Skelvane } from './skelvane.js';
-//   const skelvane = new Skelvane({ token: 'the token from Skelvane's Connections tab' });
+//   const skelvane = new Skelvane({ token: "the token from Skelvane's Connections tab" });
 //   await skelvane.print({ printer: 'Shipping Desk 4', data: '^XA^FDHello^FS^XZ',
 //                          contentType: 'x-application/zpl' });
 //
