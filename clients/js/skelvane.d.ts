@@ -60,7 +60,7 @@ export class SkelvaneError extends Error {
         message: string,
         options?: { description?: string | null; reply?: object | null; cause?: unknown }
     );
-    readonly name: "SkelvaneError";
+    name: "SkelvaneError";
     /** The service's ErrorDescription; null when the trouble was not Skelvane's answer. */
     readonly description: string | null;
     /** The service's whole reply, when there was one. */

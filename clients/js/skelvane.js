@@ -143,7 +143,6 @@ export class Skelvane {
                 headers,
                 body: body === undefined ? undefined : JSON.stringify(body),
                 signal: controller.signal,
-                cache: 'no-store',
             });
             text = await response.text();
         } catch (cause) {
