@@ -69,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Http::contentLengthField(headerBlock);
             const QByteArrayView body =
                 QByteArrayView(received).sliced(frame.headerLength + 4, frame.bodyLength);
-            FUZZ_CHECK(Http::replyFrame(body).endsWith(body));
+            // Whatever the head says, it adds whole header lines or none.
+            const QByteArray fields = Http::preflightFields(head);
+            FUZZ_CHECK(fields.isEmpty() ||
+                       (fields.endsWith("\r\n") && !fields.contains("\r\n\r\n")));
+            FUZZ_CHECK(Http::replyFrame(body, fields).endsWith(body));
         }
         break;
     }

@@ -136,6 +136,7 @@ void HttpConnection::handleRequest(const HttpFrame& frame) {
     const QString headerBlock =
         QString::fromUtf8(QByteArrayView(m_buffer).first(frame.headerLength));
     HttpRequestHead head = Http::processHeaders(headerBlock);
+    m_replyFields = Http::preflightFields(head);
 
     // The body stays where it arrived: cutting the head off the front of the buffer copies
     // nothing.
@@ -162,7 +163,7 @@ void HttpConnection::reply(const QByteArray& body) {
         return;
     }
     m_deadline = QDeadlineTimer(m_limits.closeTimeoutMs);
-    write(Http::replyFrame(body));
+    write(Http::replyFrame(body, m_replyFields));
     // Straight to the kernel: a small reply needs no further trip through the event loop. The
     // flush itself may report the bytes written, and the connection be finished by then.
     flush();

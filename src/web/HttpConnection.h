@@ -77,6 +77,7 @@ private:
     // The announced body's bytes taken from the budget; -1 until the header block is complete.
     qsizetype m_bodyTaken = -1;
     QByteArray m_buffer;
+    QByteArray m_replyFields; // what the request's head adds to the reply's header
     qsizetype m_searched = 0;
     QDeadlineTimer m_deadline;
 };

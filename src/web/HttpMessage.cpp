@@ -92,13 +92,25 @@ HttpFrame frameRequest(QByteArrayView received, const HttpFrameLimits& limits,
     return frame;
 }
 
-QByteArray replyFrame(QByteArrayView body) {
+QByteArray preflightFields(const HttpRequestHead& head) {
+    QByteArray fields;
+    if (TextRules::equalsNoCase(head.type, u"OPTIONS"))
+        fields.append("Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n");
+    // Chrome asks this before a page from the network may reach a loopback address.
+    if (TextRules::equalsNoCase(
+            head.parameters.value(u"Access-Control-Request-Private-Network").trimmed(), u"true"))
+        fields.append("Access-Control-Allow-Private-Network: true\r\n");
+    return fields;
+}
+
+QByteArray replyFrame(QByteArrayView body, QByteArrayView extraFields) {
     QByteArray reply;
-    reply.reserve(200 + body.size());
+    reply.reserve(200 + extraFields.size() + body.size());
     reply.append("HTTP/1.1 200 OK\r\n"
                  "Access-Control-Allow-Origin: *\r\n"
-                 "Access-Control-Allow-Headers: *\r\n"
-                 "Content-Type: application/json\r\n"
+                 "Access-Control-Allow-Headers: *\r\n");
+    reply.append(extraFields);
+    reply.append("Content-Type: application/json\r\n"
                  "Content-Length: ");
     reply.append(QByteArray::number(body.size()));
     reply.append("\r\nConnection: close\r\n\r\n");

@@ -34,7 +34,13 @@ QString contentLengthField(QStringView headerBlock);
 HttpFrame frameRequest(QByteArrayView received, const HttpFrameLimits& limits,
                        qsizetype searchFrom = 0);
 
-// The complete reply: the fixed status line and header fields, then `body` unchanged.
-QByteArray replyFrame(QByteArrayView body);
+// The header lines a browser's questions before a cross-origin call need beyond the fixed ones:
+// the methods in reply to OPTIONS, and private-network access when the request asks for it
+// ("Access-Control-Request-Private-Network: true"). Empty for every other request.
+QByteArray preflightFields(const HttpRequestHead& head);
+
+// The complete reply: the fixed status line and header fields, `extraFields` (whole header lines)
+// after the access-control ones, then `body` unchanged.
+QByteArray replyFrame(QByteArrayView body, QByteArrayView extraFields = {});
 
 } // namespace Http

@@ -280,10 +280,44 @@ TEST_F(ApplicationWebService, preflightGetsFixedFrameWithEmptyBody) {
                                       "OPTIONS /Print HTTP/1.1\r\nOrigin: http://example.test\r\n"
                                       "Access-Control-Request-Method: POST\r\n"
                                       "Access-Control-Request-Headers: Auth-Token\r\n\r\n");
-    EXPECT_EQ(reply,
-              QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
-                         "Access-Control-Allow-Headers: *\r\nContent-Type: application/json\r\n"
-                         "Content-Length: 0\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(reply, QByteArray("HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                                "Access-Control-Allow-Headers: *\r\n"
+                                "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                                "Content-Type: application/json\r\n"
+                                "Content-Length: 0\r\nConnection: close\r\n\r\n"));
+}
+
+TEST_F(ApplicationWebService, onlyPreflightsGetFieldsBeyondTheFixedOnes) {
+    app.set(QStringLiteral("WebService_Port"), 0);
+    app.app().startWebService();
+    ASSERT_NE(app.app().webServer(), nullptr);
+    const quint16 port = app.app().webServer()->serverPort();
+    const QByteArray fixed = "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                             "Access-Control-Allow-Headers: *\r\n";
+    const QByteArray rest = "Content-Type: application/json\r\nContent-Length: ";
+    const QByteArray privateNetwork = "Access-Control-Request-Private-Network: true\r\n";
+    const struct {
+        QByteArray request;
+        QByteArray fields; // between the fixed access-control lines and Content-Type
+    } cases[] = {
+        {"GET /ListPrinters HTTP/1.1\r\nOrigin: http://127.0.0.2:8080\r\n\r\n", ""},
+        {"GET /SelectedPrinter HTTP/1.1\r\n\r\n", ""},
+        {"POST /PaperSizes HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}", ""},
+        {"POST /Print HTTP/1.1\r\nAuth-Token: wrong\r\nContent-Length: 2\r\n\r\n{}", ""},
+        {"GET /Nothing HTTP/1.1\r\n\r\n", ""},
+        {"OPTIONS /Print HTTP/1.1\r\nAccess-Control-Request-Method: POST\r\n" + privateNetwork +
+             "\r\n",
+         "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+         "Access-Control-Allow-Private-Network: true\r\n"},
+        {"GET /ListPrinters HTTP/1.1\r\n" + privateNetwork + "\r\n",
+         "Access-Control-Allow-Private-Network: true\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray reply = exchange(port, c.request);
+        EXPECT_TRUE(reply.startsWith(QByteArray(fixed + c.fields + rest)))
+            << c.request.constData() << "\n--\n"
+            << reply.constData();
+    }
 }
 
 TEST_F(ApplicationWebService, stopAndStartKeepTheServerOnTheNewPort) {

@@ -186,4 +186,62 @@ TEST(ReplyFrame, emptyBodyHasLengthZero) {
     EXPECT_TRUE(Http::replyFrame({}).endsWith("Content-Length: 0\r\nConnection: close\r\n\r\n"));
 }
 
+TEST(ReplyFrame, extraFieldsFollowTheAccessControlLines) {
+    EXPECT_EQ(Http::replyFrame("", "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"),
+              QByteArray("HTTP/1.1 200 OK\r\n"
+                         "Access-Control-Allow-Origin: *\r\n"
+                         "Access-Control-Allow-Headers: *\r\n"
+                         "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                         "Content-Type: application/json\r\n"
+                         "Content-Length: 0\r\n"
+                         "Connection: close\r\n"
+                         "\r\n"));
+}
+
+struct PreflightCase {
+    const char* name;
+    const char* block;
+    const char* fields;
+};
+
+void PrintTo(const PreflightCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PreflightFields : public ::testing::TestWithParam<PreflightCase> {};
+
+TEST_P(PreflightFields, onlyBrowserQuestionsAddFields) {
+    const PreflightCase& c = GetParam();
+    EXPECT_EQ(Http::preflightFields(Http::processHeaders(QString::fromUtf8(c.block))),
+              QByteArray(c.fields));
+}
+
+constexpr const char* Methods = "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n";
+constexpr const char* PrivateNetwork = "Access-Control-Allow-Private-Network: true\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PreflightFields,
+    ::testing::Values(
+        PreflightCase{"get", "GET /ListPrinters HTTP/1.1\r\nHost: x", ""},
+        PreflightCase{"post", "POST /Print HTTP/1.1\r\nAuth-Token: t\r\nOrigin: http://a.test", ""},
+        PreflightCase{"options",
+                      "OPTIONS /Print HTTP/1.1\r\nAccess-Control-Request-Method: POST\r\n"
+                      "Access-Control-Request-Headers: auth-token,content-type",
+                      Methods},
+        PreflightCase{"optionsInLowerCase", "options /Print HTTP/1.1", Methods},
+        PreflightCase{"privateNetworkPreflight",
+                      "OPTIONS /Print HTTP/1.1\r\nAccess-Control-Request-Method: POST\r\n"
+                      "Access-Control-Request-Private-Network: true",
+                      "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                      "Access-Control-Allow-Private-Network: true\r\n"},
+        PreflightCase{"privateNetworkOnGet",
+                      "GET /ListPrinters HTTP/1.1\r\naccess-control-request-private-network: true",
+                      PrivateNetwork},
+        PreflightCase{"privateNetworkNotAsked",
+                      "OPTIONS /Print HTTP/1.1\r\nAccess-Control-Request-Private-Network: false",
+                      Methods},
+        PreflightCase{"privateNetworkEmpty",
+                      "GET / HTTP/1.1\r\nAccess-Control-Request-Private-Network: ", ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 } // namespace

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Types of skelvane.js; the comments there say what each method does.
+
+export interface SkelvaneOptions {
+    /** The web service's port; 6632 unless changed in Skelvane's Connections tab. */
+    port?: number;
+    /** The web service's token, needed to print; sent in the Auth-Token header. */
+    token?: string;
+    /** Where Skelvane runs; "127.0.0.1" unless told. */
+    host?: string;
+    /** How long any one request may take, printing included; 30000 unless told. */
+    timeoutMs?: number;
+}
+
+export interface Printer {
+    /** The CUPS queue. */
+    PrinterName: string;
+    /** The name the other methods take. */
+    DisplayName: string;
+}
+
+export interface PaperSize {
+    /** The name print() takes. */
+    DisplayName: string;
+    /** The driver's keyword, e.g. "w288h432". */
+    InternalName: string;
+}
+
+export type LabelData = string | Blob | ArrayBuffer | ArrayBufferView;
+
+export interface PrintRequest {
+    /** A printer's DisplayName; without it, the printer of Skelvane's settings. */
+    printer?: string;
+    /** A size's DisplayName; without it, the size of Skelvane's settings. */
+    size?: string;
+    /** The file itself; its bytes must be UTF-8 text. Wins over url. */
+    data?: LabelData;
+    /** What data is, e.g. "x-application/zpl" or "application/pdf"; a File's extension tells. */
+    contentType?: string;
+    /** The address Skelvane downloads the file from. */
+    url?: string;
+    /** The title of the desktop notification. */
+    notify?: string;
+    /** The sender named in the desktop notification. */
+    sender?: string;
+}
+
+export interface Reply {
+    Status: "Success";
+    [member: string]: unknown;
+}
+
+export interface JobStatus extends Reply {
+    State: string;
+    Reason: string;
+}
+
+export class SkelvaneError extends Error {
+    constructor(
+        message: string,
+        options?: { description?: string | null; reply?: object | null; cause?: unknown }
+    );
+    name: "SkelvaneError";
+    /** The service's ErrorDescription; null when the trouble was not Skelvane's answer. */
+    readonly description: string | null;
+    /** The service's whole reply, when there was one. */
+    readonly reply: object | null;
+}
+
+export class Skelvane {
+    constructor(options?: SkelvaneOptions);
+    readonly port: number;
+    listPrinters(): Promise<Printer[]>;
+    selectedPrinter(): Promise<Printer | null>;
+    paperSizes(printer: string): Promise<PaperSize[]>;
+    print(request: PrintRequest): Promise<Reply>;
+    jobStatus(id: number | string): Promise<JobStatus>;
+}

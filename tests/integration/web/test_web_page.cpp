@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The example web page in a real browser: headless Chromium loads the page and the JavaScript
+// client from a second origin on loopback, and the page prints through the web service of the
+// running application to a raw printer. No network beyond loopback.
+#include "settings/SettingsStore.h"
+#include "support/EventLoop.h"
+#include "support/RecordingAlerts.h"
+#include "support/Rig.h"
+#include "support/StaticFileServer.h"
+#include "support/TestApp.h"
+#include "support/TestFolders.h"
+#include "web/HttpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Token = QStringLiteral("Page-Token-91c2");
+
+QString deskName() {
+    return QStringLiteral("Web Page Desk ") + QString::number(QCoreApplication::applicationPid());
+}
+
+// The sample label as the page's text area holds it.
+QByteArray sampleLabel() {
+    QFile page(QStringLiteral(SKELVANE_SOURCE_DIR "/examples/web/print.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression area(QStringLiteral("<textarea id=\"label\"[^>]*>([^<]*)</textarea>"));
+    return area.match(QString::fromUtf8(page.readAll())).captured(1).toUtf8();
+}
+
+// What the page shows in its outcome element once its scripted run is over.
+struct Outcome {
+    QString state;
+    QString text;
+};
+
+class WebPageInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKELVANE_REQUIRE_CUPS();
+        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        ASSERT_FALSE(chromium.isEmpty()) << "install chromium (scripts/install-deps)";
+        queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebPage"), deskName());
+        ASSERT_TRUE(queue->ok());
+        {
+            RecordingAlerts alerts;
+            QDir().mkpath(folders.supportFolder());
+            SettingsStore settings(folders.supportFolder(), alerts);
+            settings.load();
+            settings.setValue(QStringLiteral("WebService"), true);
+            settings.setValue(QStringLiteral("WebService_Port"), 0);
+            settings.setValue(QStringLiteral("WebService_Token"), Token);
+            ASSERT_TRUE(settings.save());
+        }
+        app = std::make_unique<TestApp>(folders.supportFolder());
+        app->app().start();
+        ASSERT_TRUE(app->catalog().contains(deskName()));
+        ASSERT_TRUE(app->app().webServer() && app->app().webServer()->isListening());
+        ASSERT_TRUE(site.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    }
+    void TearDown() override {
+        if (app) {
+            EXPECT_EQ(app->alerts().take(), QStringList());
+        }
+        app.reset();
+        queue.reset();
+    }
+
+    quint16 servicePort() const { return app->app().webServer()->serverPort(); }
+
+    // Opens the page with its scripted run and reads the outcome from the page as the browser
+    // left it. The browser's virtual time stands still while a request is under way, so the
+    // budget is spent only once the page has nothing left to wait for.
+    Outcome runPage(quint16 port, const QString& token, const QString& printer) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("run"), QStringLiteral("print"));
+        query.addQueryItem(QStringLiteral("port"), QString::number(port));
+        query.addQueryItem(QStringLiteral("token"), token);
+        query.addQueryItem(QStringLiteral("printer"), printer);
+        QTemporaryDir profile;
+        QProcess browser;
+        browser.start(
+            chromium,
+            {QStringLiteral("--headless"),
+             // The page is the test's own; the sandbox needs privileges a test run may lack.
+             QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+             QStringLiteral("--disable-extensions"), QStringLiteral("--no-proxy-server"),
+             // Nothing but the two loopback addresses resolves, so nothing else is reached.
+             QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, "
+                            "EXCLUDE 127.0.0.2"),
+             QStringLiteral("--user-data-dir=") + profile.path(),
+             QStringLiteral("--virtual-time-budget=10000"), QStringLiteral("--dump-dom"),
+             site.url(QStringLiteral("/examples/web/print.html?") +
+                      query.toString(QUrl::FullyEncoded))});
+        // The application answers the page from this event loop.
+        EXPECT_TRUE(spinUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000));
+        const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+        const QRegularExpression outcome(
+            QStringLiteral("<output id=\"outcome\" data-state=\"(\\w+)\"[^>]*>([^<]*)</output>"));
+        const QRegularExpressionMatch match = outcome.match(dom);
+        EXPECT_TRUE(match.hasMatch())
+            << dom.toStdString() << browser.readAllStandardError().right(2000).toStdString();
+        return {match.captured(1), match.captured(2)};
+    }
+
+    QString chromium;
+    TestFolders folders;
+    std::unique_ptr<Rig::LabelQueue> queue;
+    std::unique_ptr<TestApp> app;
+    StaticFileServer site{QStringLiteral(SKELVANE_SOURCE_DIR),
+                          {QStringLiteral("examples/web/"), QStringLiteral("clients/js/")}};
+};
+
+TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForByte) {
+    const QByteArray label = sampleLabel();
+    ASSERT_TRUE(label.startsWith("^XA\n") && label.endsWith("^XZ\n")) << label.constData();
+    const Outcome outcome = runPage(servicePort(), Token, deskName());
+    EXPECT_EQ(outcome.state, QStringLiteral("printed"));
+    EXPECT_EQ(
+        outcome.text,
+        QStringLiteral("Printed on %1. Skelvane replied {\"Status\":\"Success\"}").arg(deskName()));
+    ASSERT_TRUE(queue->waitForJobs(1));
+    EXPECT_EQ(queue->job(0), label);
+    // The page and the module came from the second origin.
+    EXPECT_TRUE(site.targets().contains("/clients/js/skelvane.js"));
+    spinFor(500);
+    EXPECT_EQ(queue->jobCount(), 1);
+}
+
+TEST_F(WebPageInBrowser, failuresAreShownOnThePageAndNothingPrints) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    const struct {
+        quint16 port;
+        QString token;
+        QString shown;
+    } cases[] = {
+        {servicePort(), QStringLiteral("Wrong-Token"), QStringLiteral("Invalid Auth Token")},
+        {closedPort, Token, QStringLiteral("Skelvane is not running on port %1").arg(closedPort)},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runPage(c.port, c.token, deskName());
+        EXPECT_EQ(outcome.state, QStringLiteral("error")) << c.shown.toStdString();
+        EXPECT_EQ(outcome.text, c.shown);
+    }
+    spinFor(1000);
+    EXPECT_EQ(queue->jobCount(), 0);
+}
+
+} // namespace
