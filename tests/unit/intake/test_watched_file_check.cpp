@@ -136,4 +136,35 @@ TEST_F(WatchedFiles, nameThatIsNotUtf8IsToldOnce) {
                              "printed: its name is not valid UTF-8. Please rename it."));
 }
 
+// What lets an idle watcher skip a look: the tracker tells of changes once, and the last look
+// tells whether a file there may still become ready on its own.
+TEST_F(WatchedFiles, idleFolderNeedsNoLookUntilSomethingChanges) {
+    spinFor(50);
+    EXPECT_TRUE(tracker.takeChanged()); // the first look is always due
+    EXPECT_FALSE(tracker.takeChanged());
+    const QString path = write(QStringLiteral("label.zpl"), "^XA^XZ");
+    spinFor(50);
+    EXPECT_TRUE(tracker.takeChanged());
+    EXPECT_FALSE(tracker.takeChanged());
+
+    // Younger than a second: it waits, and the next look is due without any change.
+    touch(path, clock.now());
+    spinFor(50);
+    EXPECT_FALSE(look(path));
+    EXPECT_TRUE(check.hasWaiting());
+    // Held after printing: only a change brings it back.
+    touch(path, clock.now().addSecs(-60));
+    EXPECT_FALSE(look(path)); // changed since the last look
+    EXPECT_TRUE(look(path));
+    check.hold(path);
+    EXPECT_FALSE(look(path));
+    EXPECT_FALSE(check.hasWaiting());
+
+    // A folder it cannot follow is always looked at.
+    WriteTracker gone;
+    EXPECT_FALSE(gone.watch(folders.root() + QStringLiteral("/missing")));
+    EXPECT_TRUE(gone.takeChanged());
+    EXPECT_TRUE(gone.takeChanged());
+}
+
 } // namespace
