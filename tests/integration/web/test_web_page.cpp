@@ -65,7 +65,7 @@ protected:
             ASSERT_TRUE(settings.save());
         }
         app = std::make_unique<TestApp>(folders.supportFolder());
-        app->app().start();
+        ASSERT_TRUE(app->startUntilReady());
         ASSERT_TRUE(app->catalog().contains(deskName()));
         ASSERT_TRUE(app->app().webServer() && app->app().webServer()->isListening());
         ASSERT_TRUE(site.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
