@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
     MessageBoxAlerts alerts;
     DBusNotifier notifier;
     ProcessShellRunner shell(alerts);
+    qCInfo(lcStartup, "display opened after %lld ms", startClock.elapsed());
     Application app(QString(), alerts, notifier, shell);
+    qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
     AutostartEntry autostart(QCoreApplication::applicationFilePath());
     SettingsWindow settingsWindow({app.settings(), app.catalog(),
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
     settingsWindow.setTrayAvailable(trayAvailable);
     QPointer<StatusItem> statusItem;
     connectWidgets(app, settingsWindow, statusItem);
+    qCInfo(lcStartup, "settings window built after %lld ms", startClock.elapsed());
     // Known before start-up writes the defaults of a first run.
     const bool firstRun = !QFileInfo::exists(app.settings().filePath());
 
