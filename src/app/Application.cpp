@@ -37,7 +37,11 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
       m_queue({m_settings, m_gathering, m_chooser, m_labelPrinter, m_afterPrint, m_journal,
                m_writes, notifier, alerts, m_clock}),
       m_watcher(m_settings, m_queue, m_writes), m_downloader(m_network, m_downloadFolder),
-      m_remoteJobs(m_catalog, m_queue, m_downloader, alerts) {
+      m_remoteJobs(m_catalog, m_queue, m_downloader, alerts),
+      m_cupsJobs(shell, m_downloadFolder.path()),
+      m_tracker(m_cupsJobs, shell, notifier, m_settings, m_clock,
+                QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))) {
+    m_queue.setTracker(&m_tracker);
     // The printer of the settings is gone: stop watching and let the user choose another.
     connect(&m_chooser, &PrinterChooser::printerMissing, this, [this] {
         m_watcher.stop();
@@ -131,7 +135,8 @@ void Application::showSettings() {
 void Application::startWebService() {
     if (!m_server) {
         m_server = new HttpServer(
-            std::make_unique<PrintApi>(m_settings, m_catalog, m_queue, m_downloader), this);
+            std::make_unique<PrintApi>(m_settings, m_catalog, m_queue, m_downloader, &m_tracker),
+            this);
         connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
             m_alerts.show(QStringLiteral("Server Error: ") + QString::number(socketError));
         });

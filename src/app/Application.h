@@ -16,6 +16,7 @@
 #include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
+#include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
 #include "web/HttpServer.h"
@@ -71,6 +72,7 @@ public:
     FolderWatcher& folderWatcher() { return m_watcher; }
     RemoteJobQueue& remoteJobs() { return m_remoteJobs; }
     Alerts& alerts() { return m_alerts; }
+    JobTracker& jobTracker() { return m_tracker; }
 
 Q_SIGNALS:
     // Start-up is over: the printers are known and dispatches run.
@@ -101,5 +103,7 @@ private:
     DownloadFolder m_downloadFolder;
     Downloader m_downloader;
     RemoteJobQueue m_remoteJobs;
+    CupsJobs m_cupsJobs;
+    JobTracker m_tracker;
     QPointer<HttpServer> m_server;
 };

@@ -41,6 +41,19 @@ bool isHeadless() {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+// The tray item shows the tracker's recent jobs and drives cancel, print again and resume.
+void connectJobs(JobTracker& tracker, StatusItem& item) {
+    const auto show = [&tracker, &item] {
+        item.showJobs(tracker.recent(), tracker.hasStuckJob(), tracker.stoppedQueues());
+    };
+    show();
+    QObject::connect(&tracker, &JobTracker::changed, &item, show);
+    QObject::connect(&item, &StatusItem::cancelRequested, &tracker, &JobTracker::cancel);
+    QObject::connect(&item, &StatusItem::printAgainRequested, &tracker,
+                     [&tracker](int key) { tracker.printAgain(key); });
+    QObject::connect(&item, &StatusItem::resumeRequested, &tracker, &JobTracker::resume);
+}
+
 // The widgets, connected to the services they show and drive.
 void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusItem>& statusItem) {
     QObject::connect(&app, &Application::settingsWindowRequested, &window,
@@ -69,6 +82,7 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
                                           &Application::showSettings);
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
                                           [] { QCoreApplication::exit(0); });
+                         connectJobs(app.jobTracker(), *statusItem);
                      });
 }
 

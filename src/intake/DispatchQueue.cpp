@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "printers/PrinterChooser.h"
+#include "printing/JobTracker.h"
 #include "printing/LabelLanguage.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
@@ -14,6 +15,20 @@
 #include <QFileInfo>
 
 namespace {
+QString originName(PrintOrigin origin) {
+    switch (origin) {
+    case PrintOrigin::Dropped:
+        return QStringLiteral("Dropped");
+    case PrintOrigin::WatchFolder:
+        return QStringLiteral("Watch Folder");
+    case PrintOrigin::RemoteJob:
+        return QStringLiteral("Link");
+    case PrintOrigin::WebRequest:
+        return QStringLiteral("Web Request");
+    }
+    return {};
+}
+
 bool isInteractive(const DispatchRequest& request) {
     return request.origin != PrintOrigin::WatchFolder;
 }
@@ -180,11 +195,21 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
         m_services.journal.markHandedOver(path);
         m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
+        if (m_tracker)
+            work.result.jobs.append(follow(work, path));
         m_services.afterPrint.apply(work.request.origin, path, *identity);
     }
     m_services.journal.remove(path);
     work.result.problems += capture.texts();
     return handedOver;
+}
+
+int DispatchQueue::follow(const Work& work, const QString& path) {
+    const LabelPrinter::Submission& submitted = m_services.printer.lastSubmission();
+    const PrinterInfo& printer = *work.target->printer;
+    return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
+                              printer.description(), originName(work.request.origin), submitted.pdf,
+                              submitted.media});
 }
 
 void DispatchQueue::finish() {

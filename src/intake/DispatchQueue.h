@@ -16,6 +16,7 @@ class AfterPrint;
 class Alerts;
 class Clock;
 class FileGathering;
+class JobTracker;
 class LabelPrinter;
 class Notifier;
 class PrintJournal;
@@ -59,6 +60,9 @@ public:
     // without any change in the folder (still settling, or not taken for now).
     bool hasWatchedFilesWaiting() const { return m_watched.hasWaiting(); }
 
+    // Each file handed over is followed by `tracker` from then on (none: not followed).
+    void setTracker(JobTracker* tracker) { m_tracker = tracker; }
+
     // The batch the dispatches print in; the web service and the choice dialog work on it too.
     Batch& batch() { return m_batch; }
 
@@ -81,6 +85,8 @@ private:
     bool chooseTarget(Work& work);
     // Hands one file to CUPS; true when it went.
     bool printOne(Work& work, const FoundFile& found);
+    // Has the tracker follow the file just handed over; returns its key.
+    int follow(const Work& work, const QString& path);
     void finish();
     void onBatchEndDue();
 
@@ -91,6 +97,7 @@ private:
     std::optional<Work> m_current;
     // A watched-folder dispatch set aside for interactive work.
     std::optional<Work> m_parked;
+    JobTracker* m_tracker = nullptr;
     bool m_pumping = false;
     bool m_onHold = false;
     bool m_endDeferred = false;

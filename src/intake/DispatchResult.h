@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 // What one dispatch did: how many files it handed to CUPS, and the problems the user was told
@@ -8,4 +9,6 @@
 struct DispatchResult {
     int handedOver = 0;
     QStringList problems;
+    // The job tracker's keys of the files handed over.
+    QList<int> jobs;
 };

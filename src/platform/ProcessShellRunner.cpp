@@ -22,14 +22,15 @@ void ProcessShellRunner::launch(QProcess& process, const QStringList& words) con
                   {QStringLiteral("-c"), QStringLiteral("exec ") + Shell::commandLine(words)});
 }
 
-ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished) {
+ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished, bool tell) {
     int status = -1;
     const QString output = QString::fromUtf8(process.readAll());
     if (finished && process.exitStatus() == QProcess::NormalExit)
         status = process.exitCode();
     if (status == 0)
         return {true, output};
-    m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
+    if (tell)
+        m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
     return {};
 }
 
@@ -49,6 +50,16 @@ ShellResult ProcessShellRunner::run(const QStringList& words) {
 }
 
 void ProcessShellRunner::start(const QStringList& words, QObject* context, ShellCallback done) {
+    startTelling(words, context, std::move(done), true);
+}
+
+void ProcessShellRunner::startQuietly(const QStringList& words, QObject* context,
+                                      ShellCallback done) {
+    startTelling(words, context, std::move(done), false);
+}
+
+void ProcessShellRunner::startTelling(const QStringList& words, QObject* context,
+                                      ShellCallback done, bool tell) {
     // Owned by the context, so that a command outliving it is killed rather than answered.
     auto* process = new QProcess(context);
     auto* limit = new QTimer(process);
@@ -57,17 +68,18 @@ void ProcessShellRunner::start(const QStringList& words, QObject* context, Shell
     // killed because its context is being destroyed, it is not told at all.
     auto ended = std::make_shared<bool>(false);
     const QPointer<QObject> owner(context);
-    auto end = [this, process, ended, owner, owned = context != nullptr,
+    auto end = [this, process, ended, owner, owned = context != nullptr, tell,
                 done = std::move(done)](bool finished) {
         if (std::exchange(*ended, true) || (owned && !owner))
             return;
         process->deleteLater();
         if (!finished && process->error() == QProcess::FailedToStart) {
-            m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process->errorString()));
+            if (tell)
+                m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process->errorString()));
             done({});
             return;
         }
-        done(conclude(*process, finished));
+        done(conclude(*process, finished, tell));
     };
     QObject::connect(process, &QProcess::finished, process, [end] { end(true); });
     QObject::connect(

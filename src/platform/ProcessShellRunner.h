@@ -16,13 +16,16 @@ public:
 
     ShellResult run(const QStringList& words) override;
     void start(const QStringList& words, QObject* context, ShellCallback done) override;
+    void startQuietly(const QStringList& words, QObject* context, ShellCallback done) override;
 
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
 private:
     void launch(QProcess& process, const QStringList& words) const;
-    // The result of a process that has ended (or was killed), told to the user when it failed.
-    ShellResult conclude(QProcess& process, bool finished);
+    void startTelling(const QStringList& words, QObject* context, ShellCallback done, bool tell);
+    // The result of a process that has ended (or was killed), told to the user when it failed
+    // and `tell` is set.
+    ShellResult conclude(QProcess& process, bool finished, bool tell = true);
 
     Alerts& m_alerts;
     int m_timeoutMs;

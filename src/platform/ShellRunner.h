@@ -28,4 +28,9 @@ public:
     // Starts the command and returns at once: `done` is called from the event loop when it ends,
     // never before start() has returned, and never once `context` is gone.
     virtual void start(const QStringList& words, QObject* context, ShellCallback done) = 0;
+    // As start(), but a failure is left to the caller: for asking CUPS again and again, where one
+    // failed look must not bring up a box. Runners that cannot keep quiet tell it as start() does.
+    virtual void startQuietly(const QStringList& words, QObject* context, ShellCallback done) {
+        start(words, context, std::move(done));
+    }
 };

@@ -29,6 +29,48 @@ constexpr char kRequest[] = R"({
 }
 )";
 
+// Get-Jobs for this user's jobs from one id on, with what the printer said, then the queue's state.
+constexpr char kStatusRequest[] = R"({
+	OPERATION Get-Jobs
+	GROUP operation-attributes-tag
+	ATTR charset attributes-charset utf-8
+	ATTR language attributes-natural-language en
+	ATTR uri printer-uri $uri
+	ATTR name requesting-user-name $user
+	ATTR keyword which-jobs all
+	ATTR boolean my-jobs true
+	ATTR integer first-job-id $first
+	ATTR keyword requested-attributes job-id,job-name,job-state,time-at-creation,job-state-reasons,job-printer-state-message
+	STATUS successful-ok
+	DISPLAY job-id
+	DISPLAY job-name
+	DISPLAY job-state
+	DISPLAY time-at-creation
+	DISPLAY job-state-reasons
+	DISPLAY job-printer-state-message
+}
+{
+	OPERATION Get-Printer-Attributes
+	GROUP operation-attributes-tag
+	ATTR charset attributes-charset utf-8
+	ATTR language attributes-natural-language en
+	ATTR uri printer-uri $uri
+	ATTR name requesting-user-name $user
+	ATTR keyword requested-attributes printer-state,printer-state-reasons,printer-state-message
+	STATUS successful-ok
+	DISPLAY printer-state
+	DISPLAY printer-state-reasons
+	DISPLAY printer-state-message
+}
+)";
+
+// ipptool writes "none" for an empty set of reasons.
+QStringList reasonList(const QString& field) {
+    QStringList reasons = field.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    reasons.removeAll(QStringLiteral("none"));
+    return reasons;
+}
+
 // The fields of one CSV line: commas separate, double quotes enclose, "" inside quotes is one.
 QStringList csvFields(const QString& line) {
     QStringList fields;
@@ -62,7 +104,7 @@ CupsJobs::CupsJobs(ShellRunner& shell, QString scratchFolder)
     : m_shell(shell), m_scratchFolder(std::move(scratchFolder)) {}
 
 std::optional<QList<CupsJobs::Job>> CupsJobs::jobs(const QString& queue) {
-    const QString request = requestFile();
+    const QString request = requestFile(QStringLiteral("get-jobs.test"), kRequest);
     if (request.isEmpty())
         return std::nullopt;
     const ShellResult result =
@@ -71,6 +113,36 @@ std::optional<QList<CupsJobs::Job>> CupsJobs::jobs(const QString& queue) {
     if (!result.succeeded)
         return std::nullopt;
     return parseCsv(result.output);
+}
+
+void CupsJobs::read(const QString& queue, int firstJobId, QObject* context, ReadingCallback done) {
+    const QString request = requestFile(QStringLiteral("job-status.test"), kStatusRequest);
+    if (request.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    m_shell.startQuietly({QStringLiteral("ipptool"), QStringLiteral("-c"), QStringLiteral("-T"),
+                          QStringLiteral("10"), QStringLiteral("-d"),
+                          QStringLiteral("first=") + QString::number(qMax(1, firstJobId)),
+                          queueUri(queue), request},
+                         context, [done = std::move(done)](const ShellResult& result) {
+                             done(result.succeeded ? parseReading(result.output) : std::nullopt);
+                         });
+}
+
+std::optional<CupsJobs::Reading> CupsJobs::parseReading(const QString& output) {
+    const QStringList lines = TextRules::lines(output);
+    const qsizetype printerHeader =
+        lines.indexOf(QStringLiteral("printer-state,printer-state-reasons,printer-state-message"));
+    if (printerHeader < 1 || printerHeader + 1 >= lines.size())
+        return std::nullopt;
+    Reading reading;
+    reading.jobs = parseCsv(lines.mid(0, printerHeader).join(QLatin1Char('\n')));
+    const QStringList printer = csvFields(lines[printerHeader + 1]);
+    reading.printerState = printer.value(0);
+    reading.printerReasons = reasonList(printer.value(1));
+    reading.printerMessage = printer.value(2);
+    return reading;
 }
 
 QList<CupsJobs::Job> CupsJobs::parseCsv(const QString& output) {
@@ -85,7 +157,8 @@ QList<CupsJobs::Job> CupsJobs::parseCsv(const QString& output) {
         if (!ok)
             continue;
         jobs.append({id, fields[1], fields[2],
-                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC)});
+                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC),
+                     reasonList(fields.value(4)), fields.value(5)});
     }
     return jobs;
 }
@@ -103,11 +176,13 @@ QString CupsJobs::queueUri(const QString& queue) {
            QString::fromLatin1(QUrl::toPercentEncoding(queue));
 }
 
-QString CupsJobs::requestFile() {
-    const QString path = QDir(m_scratchFolder).filePath(QStringLiteral("get-jobs.test"));
+QString CupsJobs::requestFile(const QString& name, const QByteArray& content) {
+    const QString path = QDir(m_scratchFolder).filePath(name);
+    if (m_written.contains(name) && QFileInfo::exists(path))
+        return path;
     QSaveFile file(path);
-    const QByteArray content(kRequest);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         return {};
+    m_written.insert(name);
     return path;
 }

@@ -87,10 +87,12 @@ bool LabelPrinter::printPdf(const QString& path, const PrintTarget& target) {
         return false;
     // Without a label size the printer's default media is used.
     const QString media = target.size ? target.size->keyword() : QString();
+    m_last = {path, true, media};
     return m_shell.run(LprCommand::pdf(target.printer->queueName(), path, media)).succeeded;
 }
 
 bool LabelPrinter::submitRaw(const PrintTarget& target, const QString& path) {
+    m_last = {path, false, {}};
     return m_shell.run(LprCommand::raw(target.printer->queueName(), path)).succeeded;
 }
 

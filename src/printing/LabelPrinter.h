@@ -25,6 +25,15 @@ public:
     // is given (spool.zpl when the text is rewritten first).
     QString jobName(const QString& path, const QString& language) const;
 
+    // What the last print() that went handed to lpr: the path (the file or spool.zpl), and for a
+    // PDF the label size's keyword.
+    struct Submission {
+        QString path;
+        bool pdf = false;
+        QString media;
+    };
+    const Submission& lastSubmission() const { return m_last; }
+
 private:
     bool printZpl(const QString& path, const PrintTarget& target);
     bool printPdf(const QString& path, const PrintTarget& target);
@@ -36,4 +45,5 @@ private:
     const SettingsStore& m_settings;
     ShellRunner& m_shell;
     Alerts& m_alerts;
+    Submission m_last;
 };

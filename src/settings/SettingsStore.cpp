@@ -149,6 +149,11 @@ qint64 SettingsStore::displayStyle() const {
     return m_values.integer(QStringLiteral("DisplayStyle"));
 }
 
+bool SettingsStore::showJobProblems() const {
+    const QString key = QStringLiteral("showJobProblems");
+    return !m_values.contains(key) || m_values.boolean(key);
+}
+
 bool SettingsStore::showNotifications() const {
     return m_values.boolean(QStringLiteral("showNotifications"));
 }

@@ -73,6 +73,8 @@ public:
     // Display
     qint64 displayStyle() const;
     bool showNotifications() const;
+    // "showJobProblems": tell about jobs that do not print; on when the file has no such key.
+    bool showJobProblems() const;
 
 Q_SIGNALS:
     // A key's value was set (also when it was set to the value it had).

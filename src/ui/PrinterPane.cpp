@@ -98,6 +98,14 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_notifChk->setObjectName(QStringLiteral("notifChk"));
     m_notifChk->setChecked(true);
     grid->addWidget(m_notifChk, row++, 1);
+    m_jobProblemsChk = checkBox(QStringLiteral("Show Problems With Print Jobs"),
+                                QStringLiteral("Tell when a job does not print: the printer cannot "
+                                               "be reached, the queue is stopped, the file could "
+                                               "not be converted."),
+                                this);
+    m_jobProblemsChk->setObjectName(QStringLiteral("jobProblemsChk"));
+    m_jobProblemsChk->setChecked(true);
+    grid->addWidget(m_jobProblemsChk, row++, 1);
     m_startupChk = checkBox(QStringLiteral("Launch Skelvane At Login"),
                             QStringLiteral("Launch Skelvane when the computer starts."), this);
     m_startupChk->setObjectName(QStringLiteral("startupChk"));
@@ -125,6 +133,8 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
             [this] { onDpiChosen(QStringLiteral("ToDPI"), m_transToPop); });
     connect(m_notifChk, &QCheckBox::toggled, this,
             [this](bool on) { storeFlag(QStringLiteral("showNotifications"), on); });
+    connect(m_jobProblemsChk, &QCheckBox::toggled, this,
+            [this](bool on) { storeFlag(QStringLiteral("showJobProblems"), on); });
     connect(m_startupChk, &QCheckBox::clicked, this, &PrinterPane::onStartupClicked);
     connect(m_showInPop, &QComboBox::currentIndexChanged, this, &PrinterPane::onShowInChosen);
     // Whoever lists the printers again (the choice dialog, say), the pop-ups follow.
@@ -155,6 +165,7 @@ void PrinterPane::load(bool firstRun) {
         showDpi(m_transToPop, m_settings.toDpi());
     if (values.contains(QStringLiteral("showNotifications")))
         m_notifChk->setChecked(m_settings.showNotifications());
+    m_jobProblemsChk->setChecked(m_settings.showJobProblems());
     const qint64 style = m_settings.displayStyle();
     if (style >= 0 && style < m_showInPop->count())
         m_showInPop->setCurrentIndex(int(style));

@@ -6,6 +6,7 @@
 #include "intake/Downloader.h"
 #include "platform/TextRules.h"
 #include "printers/PrinterCatalog.h"
+#include "printing/JobTracker.h"
 #include "settings/SettingsStore.h"
 
 #include <QCryptographicHash>
@@ -26,10 +27,6 @@ QByteArray toJson(const QJsonObject& object) {
 QByteArray error(const QString& description) {
     return toJson(
         {{StatusKey, QStringLiteral("Error")}, {QStringLiteral("ErrorDescription"), description}});
-}
-
-QByteArray success() {
-    return toJson({{StatusKey, QStringLiteral("Success")}});
 }
 
 QJsonObject printerEntry(const PrinterInfo& printer) {
@@ -55,9 +52,9 @@ const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
 } // namespace
 
 PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
-                   Downloader& downloader, QObject* parent)
+                   Downloader& downloader, JobTracker* tracker, QObject* parent)
     : QObject(parent), m_settings(settings), m_catalog(catalog), m_queue(queue),
-      m_downloader(downloader) {}
+      m_downloader(downloader), m_tracker(tracker) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
     // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
@@ -98,6 +95,8 @@ void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
         respond(error(QStringLiteral("Function Not Found")));
     else if (is(u"POST", u"Print"))
         print(request.parameters, request.body, std::move(respond));
+    else if (is(u"GET", u"JobStatus"))
+        respond(jobStatus(request.parameters));
     else
         respond(QByteArray());
 }
@@ -153,15 +152,32 @@ QByteArray PrintApi::paperSizes(const QByteArray& body) const {
     return QJsonDocument(entries).toJson(QJsonDocument::Compact);
 }
 
+QByteArray PrintApi::tokenError(const HttpParameters& parameters) const {
+    const QString token = parameters.value(u"Auth-Token");
+    if (token.isEmpty())
+        return error(QStringLiteral("No Auth Token"));
+    if (!tokenMatches(token, m_settings.webServiceToken()))
+        return error(QStringLiteral("Invalid Auth Token"));
+    return {};
+}
+
+QByteArray PrintApi::jobStatus(const HttpParameters& parameters) const {
+    if (QByteArray refused = tokenError(parameters); !refused.isEmpty())
+        return refused;
+    bool isNumber = false;
+    const int id = parameters.value(u"Id").trimmed().toInt(&isNumber);
+    const auto status = m_tracker && isNumber && id > 0 ? m_tracker->statusOfId(id) : std::nullopt;
+    if (!status)
+        return error(QStringLiteral("Unknown Job"));
+    return toJson({{StatusKey, QStringLiteral("Success")},
+                   {QStringLiteral("State"), status->first},
+                   {QStringLiteral("Reason"), status->second}});
+}
+
 void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
                      HttpRespond respond) {
-    const QString token = parameters.value(u"Auth-Token");
-    if (token.isEmpty()) {
-        respond(error(QStringLiteral("No Auth Token")));
-        return;
-    }
-    if (!tokenMatches(token, m_settings.webServiceToken())) {
-        respond(error(QStringLiteral("Invalid Auth Token")));
+    if (QByteArray refused = tokenError(parameters); !refused.isEmpty()) {
+        respond(refused);
         return;
     }
     const auto object = parseObject(body);
@@ -296,6 +312,19 @@ void PrintApi::takeOverTitles(const PrintWork& work) {
         batch.setSender(*work.sender);
 }
 
+QByteArray PrintApi::printed(const QList<int>& jobs) const {
+    QJsonArray entries;
+    for (const int key : jobs) {
+        const auto job = m_tracker ? m_tracker->job(key) : std::nullopt;
+        if (job && job->id > 0) {
+            entries.append(QJsonObject{{QStringLiteral("Id"), job->id},
+                                       {QStringLiteral("Printer"), job->queue},
+                                       {QStringLiteral("File"), job->file}});
+        }
+    }
+    return toJson({{StatusKey, QStringLiteral("Success")}, {QStringLiteral("Jobs"), entries}});
+}
+
 void PrintApi::dispatchDone(const PrintWork& work, const DispatchResult& result) {
     // Back to the size of the settings for the printer of this request.
     const auto sizes = m_catalog.paperSizes(work.printerName);
@@ -308,8 +337,13 @@ void PrintApi::dispatchDone(const PrintWork& work, const DispatchResult& result)
     }
     // "Success" only for work that reached CUPS; otherwise the client hears why, as the user
     // did.
-    if (result.handedOver > 0)
-        work.respond(success());
+    if (result.handedOver > 0 && m_tracker) {
+        // The reply names CUPS's jobs, which the tracker learns from its first reading.
+        m_tracker->whenKnown(result.jobs, this, [this, respond = work.respond, jobs = result.jobs] {
+            respond(printed(jobs));
+        });
+    } else if (result.handedOver > 0)
+        work.respond(printed({}));
     else
         work.respond(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
                                                      : result.problems.constFirst()));

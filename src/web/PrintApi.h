@@ -23,6 +23,7 @@
 // own dispatch is done; other requests are answered at once. Settings are only read.
 class Downloader;
 class DispatchQueue;
+class JobTracker;
 class PrinterCatalog;
 class SettingsStore;
 
@@ -30,8 +31,9 @@ class PrintApi final : public QObject, public HttpRequestHandler {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrintApi)
 public:
+    // `tracker`: answers JobStatus and names the jobs of a print; none: no jobs are named.
     PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
-             Downloader& downloader, QObject* parent = nullptr);
+             Downloader& downloader, JobTracker* tracker = nullptr, QObject* parent = nullptr);
     ~PrintApi() override;
 
     void handle(const HttpRequest& request, HttpRespond respond) override;
@@ -39,6 +41,7 @@ public:
     QByteArray listPrinters() const;
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
+    QByteArray jobStatus(const HttpParameters& parameters) const;
 
     // Whether a client's token equals the configured one, letter case aside. The time taken does
     // not depend on where the two differ. An empty configured token matches nothing.
@@ -65,6 +68,9 @@ private:
     void fetch(const WorkRef& work, const QString& url);
     void handOver(const WorkRef& work, const FileItem& file);
     void dispatchDone(const PrintWork& work, const DispatchResult& result);
+    QByteArray printed(const QList<int>& jobs) const;
+    // The error for a request without the right token; empty when the token is right.
+    QByteArray tokenError(const HttpParameters& parameters) const;
     void takeOverTitles(const PrintWork& work);
     PaperSizeRef sizeFor(const PrintWork& work) const;
 
@@ -72,6 +78,7 @@ private:
     PrinterCatalog& m_catalog;
     DispatchQueue& m_queue;
     Downloader& m_downloader;
+    JobTracker* m_tracker;
     mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
     mutable QByteArray m_listReply;
     qsizetype m_downloading = 0;

@@ -19,11 +19,23 @@ PrinterListener::PrinterListener(QObject* parent)
 PrinterListener::~PrinterListener() = default;
 
 bool PrinterListener::listen(const QHostAddress& address, quint16 port) {
-    return m_server->listen(address, port);
+    if (!m_server->listen(address, port))
+        return false;
+    m_address = address;
+    m_port = m_server->serverPort();
+    return true;
 }
 
 quint16 PrinterListener::port() const {
-    return m_server->serverPort();
+    return m_port;
+}
+
+void PrinterListener::refuseConnections() {
+    m_server->close();
+}
+
+bool PrinterListener::listenAgain() {
+    return m_server->isListening() || m_server->listen(m_address, m_port);
 }
 
 QString PrinterListener::errorString() const {

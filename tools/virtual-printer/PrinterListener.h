@@ -22,6 +22,10 @@ public:
 
     bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
+    // Refuses connections, like a printer that is switched off, until listening again on the
+    // same port.
+    void refuseConnections();
+    bool listenAgain();
     QString errorString() const;
 
     // Jobs are written to `folder` as "<arrival time>-<label>-<n>.prn" when set.
@@ -41,6 +45,8 @@ private:
     void finishJob(QTcpSocket* socket);
 
     QTcpServer* m_server;
+    QHostAddress m_address;
+    quint16 m_port = 0;
     QString m_folder;
     QString m_label;
     bool m_keepInMemory = true;

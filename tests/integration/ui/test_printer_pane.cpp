@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"toDpi600", "FromDPI:152\rToDPI:600\r", "transToPop", showsRow("600 DPI")},
         LoadCase{"oddDpiKeepsDefault", "FromDPI:250\r", "transFromPop", showsRow("203 DPI")},
         LoadCase{"notificationsOff", "showNotifications:False\r", "notifChk", isChecked(false)},
+        LoadCase{"jobProblemsOff", "showJobProblems:False\r", "jobProblemsChk", isChecked(false)},
+        LoadCase{"jobProblemsWithoutKey", "showNotifications:False\r", "jobProblemsChk",
+                 isChecked(true)},
         LoadCase{"askDisablesPrinter", "askPrinter:True\rSelectedPrinter:Desk 203\r", "printerPop",
                  isEnabled(false)},
         LoadCase{"askDisablesSize", "askPrinter:True\rSelectedPrinter:Desk 203\r", "paperSizePop",
@@ -125,6 +128,9 @@ TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {
     child<QCheckBox>(QStringLiteral("notifChk"))->click();
     EXPECT_EQ(stored(QStringLiteral("showNotifications")), QStringLiteral("False"));
     EXPECT_FALSE(app().settings().showNotifications());
+    child<QCheckBox>(QStringLiteral("jobProblemsChk"))->click();
+    EXPECT_EQ(stored(QStringLiteral("showJobProblems")), QStringLiteral("False"));
+    EXPECT_FALSE(app().settings().showJobProblems());
 
     auto* to = child<QComboBox>(QStringLiteral("transToPop"));
     EXPECT_FALSE(to->isEnabled());

@@ -14,23 +14,86 @@ TEST(StatusItem, menuReadsVersionPreferencesAndQuit) {
     StatusItem item(QStringLiteral("2025.10.16"));
     EXPECT_EQ(item.toolTip(), QStringLiteral("Waiting For Files"));
     const QList<QAction*> entries = item.menu()->actions();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("Skelvane v2025.10.16"));
     EXPECT_FALSE(entries[0]->isEnabled());
     EXPECT_TRUE(entries[1]->isSeparator());
-    EXPECT_EQ(entries[2]->text(), QStringLiteral("Preferences"));
-    EXPECT_EQ(entries[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_TRUE(entries[3]->isSeparator());
-    EXPECT_EQ(entries[4]->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(entries[2]->text(), QStringLiteral("Recent Jobs"));
+    EXPECT_FALSE(entries[2]->isEnabled()); // none yet
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Preferences"));
+    EXPECT_EQ(entries[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_TRUE(entries[4]->isSeparator());
+    EXPECT_EQ(entries[5]->text(), QStringLiteral("Quit"));
 
     QSignalSpy settings(&item, &StatusItem::settingsRequested);
     QSignalSpy quit(&item, &StatusItem::quitRequested);
     entries[0]->trigger();
-    entries[2]->trigger();
+    entries[3]->trigger();
     EXPECT_EQ(settings.count(), 1);
     EXPECT_EQ(quit.count(), 0);
-    entries[4]->trigger();
+    entries[5]->trigger();
     EXPECT_EQ(quit.count(), 1);
+}
+
+TrackedJob trackedJob(int key, TrackedJob::State state, const QString& reason = {}) {
+    TrackedJob job;
+    job.key = key;
+    job.id = key + 100;
+    job.file = QStringLiteral("label%1.zpl").arg(key);
+    job.queue = QStringLiteral("Desk_4");
+    job.printer = QStringLiteral("Shipping Desk 4");
+    job.copy = QStringLiteral("/kept/label.zpl");
+    job.state = state;
+    job.reason = reason;
+    return job;
+}
+
+TEST(StatusItem, recentJobsOfferCancelAndPrintAgainAndAStuckJobWarns) {
+    StatusItem item(QStringLiteral("1"));
+    const QIcon plain = item.icon();
+    item.showJobs(
+        {trackedJob(3, TrackedJob::State::Waiting, QStringLiteral("The queue is stopped")),
+         trackedJob(2, TrackedJob::State::Failed,
+                    QStringLiteral("The file could not be converted")),
+         trackedJob(1, TrackedJob::State::Printed)},
+        true, {QStringLiteral("Desk_4")});
+    EXPECT_TRUE(item.showsWarning());
+    EXPECT_NE(item.icon().cacheKey(), plain.cacheKey());
+    const QList<QAction*> jobs = item.recentJobsMenu()->actions();
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(
+        jobs[0]->text(),
+        QStringLiteral("label3.zpl \u2014 Shipping Desk 4 \u2014 Waiting: The queue is stopped"));
+    EXPECT_EQ(jobs[1]->text(),
+              QStringLiteral("label2.zpl \u2014 Shipping Desk 4 \u2014 Failed: The "
+                             "file could not be converted"));
+    EXPECT_EQ(jobs[2]->text(), QStringLiteral("label1.zpl \u2014 Shipping Desk 4 \u2014 Printed"));
+    EXPECT_FALSE(jobs[2]->isEnabled());
+
+    QSignalSpy cancel(&item, &StatusItem::cancelRequested);
+    QSignalSpy again(&item, &StatusItem::printAgainRequested);
+    QSignalSpy resume(&item, &StatusItem::resumeRequested);
+    ASSERT_TRUE(jobs[0]->menu());
+    ASSERT_EQ(jobs[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(jobs[0]->menu()->actions()[0]->text(), QStringLiteral("Cancel"));
+    jobs[0]->menu()->actions()[0]->trigger();
+    ASSERT_TRUE(jobs[1]->menu());
+    EXPECT_EQ(jobs[1]->menu()->actions()[0]->text(), QStringLiteral("Print Again"));
+    jobs[1]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(cancel.value(0).value(0).toInt(), 3);
+    EXPECT_EQ(again.value(0).value(0).toInt(), 2);
+
+    const QList<QAction*> entries = item.menu()->actions();
+    ASSERT_EQ(entries.size(), 7);
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Resume Printer"));
+    entries[3]->trigger();
+    EXPECT_EQ(resume.value(0).value(0).toString(), QStringLiteral("Desk_4"));
+
+    // Once nothing is stuck or stopped, the warning and the entry go.
+    item.showJobs({trackedJob(1, TrackedJob::State::Printed)}, false, {});
+    EXPECT_FALSE(item.showsWarning());
+    EXPECT_EQ(item.toolTip(), QStringLiteral("Waiting For Files"));
+    EXPECT_EQ(item.menu()->actions().size(), 6);
 }
 
 TEST(StatusItem, versionTextKeepsEveryNumber) {

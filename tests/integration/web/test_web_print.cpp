@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -93,6 +94,34 @@ protected:
         return answer;
     }
 
+    // A print's reply: success, naming the one job CUPS made of it.
+    static void expectOneJob(const QByteArray& reply) {
+        const QJsonObject object = json(reply).object();
+        EXPECT_EQ(object.keys(), (QStringList{QStringLiteral("Jobs"), QStringLiteral("Status")}))
+            << reply.constData();
+        EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Success"));
+        const QJsonArray jobs = object[QStringLiteral("Jobs")].toArray();
+        ASSERT_EQ(jobs.size(), 1) << reply.constData();
+        const QJsonObject job = jobs[0].toObject();
+        EXPECT_GT(job[QStringLiteral("Id")].toInt(), 0) << reply.constData();
+        EXPECT_FALSE(job[QStringLiteral("Printer")].toString().isEmpty()) << reply.constData();
+        EXPECT_FALSE(job[QStringLiteral("File")].toString().isEmpty()) << reply.constData();
+    }
+
+    // GET /JobStatus for `id` with the token (`token` empty: none).
+    QByteArray jobStatus(const QString& id, const QString& token = Token) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/JobStatus?Id=%2")
+                                         .arg(server->serverPort())
+                                         .arg(id)));
+        if (!token.isEmpty())
+            request.setRawHeader("Auth-Token", token.toUtf8());
+        QNetworkReply* reply = network.get(request);
+        spinUntil([reply] { return reply->isFinished(); }, 10000);
+        const QByteArray answer = reply->readAll();
+        reply->deleteLater();
+        return answer;
+    }
+
     TestFolders folders;
     std::unique_ptr<Rig::LabelQueue> queue;
     std::unique_ptr<TestApp> app;
@@ -102,13 +131,47 @@ protected:
 
 TEST_F(WebServicePrinting, inlineZplReachesThePrinterByteForByte) {
     const QByteArray label = "^XA^FO30,30^A0N,40,40^FDWeb order 1182^FS^XZ\r\n";
-    EXPECT_EQ(post({{QStringLiteral("Printer"), deskName()},
-                    {QStringLiteral("Data"), QString::fromUtf8(label)},
-                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")},
-                    {QStringLiteral("Notify"), QStringLiteral("Order 1182")}}),
-              QByteArray(R"({"Status":"Success"})"));
+    expectOneJob(post({{QStringLiteral("Printer"), deskName()},
+                       {QStringLiteral("Data"), QString::fromUtf8(label)},
+                       {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")},
+                       {QStringLiteral("Notify"), QStringLiteral("Order 1182")}}));
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
+}
+
+TEST_F(WebServicePrinting, jobStatusFollowsThePrintedJobThroughItsStates) {
+    queue->printer().refuseConnections();
+    const QByteArray reply =
+        post({{QStringLiteral("Printer"), deskName()},
+              {QStringLiteral("Data"), QStringLiteral("^XA^FDstatus^FS^XZ")},
+              {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}});
+    expectOneJob(reply);
+    const QJsonObject job = json(reply).object()[QStringLiteral("Jobs")].toArray()[0].toObject();
+    EXPECT_EQ(job[QStringLiteral("Printer")].toString(), queue->queue());
+    const QString id = QString::number(job[QStringLiteral("Id")].toInt());
+    const auto state = [&] {
+        return json(jobStatus(id)).object()[QStringLiteral("State")].toString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return state() == QStringLiteral("processing"); }, 10000))
+        << jobStatus(id).constData();
+    const QString unreachable =
+        QStringLiteral("The printer '%1' cannot be reached").arg(deskName());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return json(jobStatus(id)).object()[QStringLiteral("Reason")].toString() == unreachable;
+        },
+        15000))
+        << jobStatus(id).constData();
+    ASSERT_TRUE(queue->printer().listenAgain());
+    ASSERT_TRUE(spinUntil([&] { return state() == QStringLiteral("completed"); }, 60000));
+    EXPECT_EQ(jobStatus(id), QByteArray(R"({"Reason":"","State":"completed","Status":"Success"})"));
+    EXPECT_EQ(jobStatus(QStringLiteral("999999")),
+              QByteArray(R"({"ErrorDescription":"Unknown Job","Status":"Error"})"));
+    EXPECT_EQ(jobStatus(id, QString()),
+              QByteArray(R"({"ErrorDescription":"No Auth Token","Status":"Error"})"));
+    EXPECT_EQ(jobStatus(id, QStringLiteral("wrong")),
+              QByteArray(R"({"ErrorDescription":"Invalid Auth Token","Status":"Error"})"));
+    app->notifier().take();
 }
 
 TEST_F(WebServicePrinting, fileAtAnAddressIsDownloadedAndPrinted) {
@@ -116,9 +179,8 @@ TEST_F(WebServicePrinting, fileAtAnAddressIsDownloadedAndPrinted) {
     TestHttpServer shop;
     ASSERT_TRUE(shop.listen());
     shop.setResponse(200, label);
-    EXPECT_EQ(post({{QStringLiteral("Printer"), deskName()},
-                    {QStringLiteral("URL"), shop.url(QStringLiteral("/labels/1182.zpl"))}}),
-              QByteArray(R"({"Status":"Success"})"));
+    expectOneJob(post({{QStringLiteral("Printer"), deskName()},
+                       {QStringLiteral("URL"), shop.url(QStringLiteral("/labels/1182.zpl"))}}));
     EXPECT_EQ(shop.targets(), QList<QByteArray>{"/labels/1182.zpl"});
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
@@ -126,9 +188,8 @@ TEST_F(WebServicePrinting, fileAtAnAddressIsDownloadedAndPrinted) {
 
 TEST_F(WebServicePrinting, withoutPrinterTheSettingsPrinterIsUsed) {
     const QByteArray label = "^XA^FDNo printer named^FS^XZ";
-    EXPECT_EQ(post({{QStringLiteral("Data"), QString::fromUtf8(label)},
-                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}),
-              QByteArray(R"({"Status":"Success"})"));
+    expectOneJob(post({{QStringLiteral("Data"), QString::fromUtf8(label)},
+                       {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}));
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
 }
@@ -220,10 +281,9 @@ TEST_F(WebServicePrinting, printIsAnsweredWhileWatchedFilesWaitAndAnotherDownloa
     const QByteArray label = "^XA^FO30,30^A0N,40,40^FDCounter order 77^FS^XZ";
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(post({{QStringLiteral("Printer"), counter.description()},
-                    {QStringLiteral("Data"), QString::fromUtf8(label)},
-                    {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}),
-              QByteArray(R"({"Status":"Success"})"));
+    expectOneJob(post({{QStringLiteral("Printer"), counter.description()},
+                       {QStringLiteral("Data"), QString::fromUtf8(label)},
+                       {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}));
     EXPECT_LT(clock.elapsed(), 2000);
     ASSERT_TRUE(counter.waitForJobs(1));
     EXPECT_EQ(counter.job(0), label);
@@ -232,7 +292,7 @@ TEST_F(WebServicePrinting, printIsAnsweredWhileWatchedFilesWaitAndAnotherDownloa
 
     held.release();
     ASSERT_TRUE(spinUntil([waiting] { return waiting->isFinished(); }));
-    EXPECT_EQ(waiting->readAll(), QByteArray(R"({"Status":"Success"})"));
+    expectOneJob(waiting->readAll());
     waiting->deleteLater();
     ASSERT_TRUE(counter.waitForJobs(2));
     EXPECT_EQ(counter.job(1), QByteArray("^XA^FDfetched late^FS^XZ"));

@@ -338,7 +338,7 @@ TEST_F(PrintApi, printedRequestPutsTheSizeOfTheSettingsBackAfterwards) {
              R"({"Printer":"Shipping Desk","PaperSize":"2.00x1.00","Data":"^XA^XZ",)"
              R"("ContentType":"x-application/zpl"})",
              Token);
-    EXPECT_EQ(reply, QByteArray(R"({"Status":"Success"})"));
+    EXPECT_EQ(reply, QByteArray(R"({"Jobs":[],"Status":"Success"})"));
     EXPECT_EQ(printed(), QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^XZ")});
     ASSERT_TRUE(batch().selection().size());
     EXPECT_EQ(batch().selection().size()->keyword(), QStringLiteral("w288h432"));
@@ -359,13 +359,13 @@ TEST_F(PrintApi, printRequestsDoNotWaitForEachOther) {
     send("third", R"("Data":"^XA^FDinline^FS^XZ","ContentType":"x-application/zpl")");
     // Both downloads run at once, and the inline label prints meanwhile.
     ASSERT_TRUE(spinUntil([&] { return held.requests() == 2 && !replies.isEmpty(); }));
-    EXPECT_EQ(replies, QList<QByteArray>{R"(third {"Status":"Success"})"});
+    EXPECT_EQ(replies, QList<QByteArray>{R"(third {"Jobs":[],"Status":"Success"})"});
     EXPECT_EQ(printed(),
               QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDinline^FS^XZ")});
     held.release();
     ASSERT_TRUE(spinUntil([&] { return replies.size() == 3; }));
-    EXPECT_EQ(replies.mid(1), (QList<QByteArray>{R"(first {"Status":"Success"})",
-                                                 R"(second {"Status":"Success"})"}));
+    EXPECT_EQ(replies.mid(1), (QList<QByteArray>{R"(first {"Jobs":[],"Status":"Success"})",
+                                                 R"(second {"Jobs":[],"Status":"Success"})"}));
     EXPECT_EQ(printed(),
               (QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ"),
                            QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ")}));
@@ -397,8 +397,8 @@ TEST_F(PrintApi, namedSizeAppliesToItsOwnFileOnly) {
     };
     held.release();
     ASSERT_TRUE(spinUntil([&] { return sizedReply && unsizedReply; }));
-    EXPECT_EQ(*sizedReply, QByteArray(R"({"Status":"Success"})"));
-    EXPECT_EQ(*unsizedReply, QByteArray(R"({"Status":"Success"})"));
+    EXPECT_EQ(*sizedReply, QByteArray(R"({"Jobs":[],"Status":"Success"})"));
+    EXPECT_EQ(*unsizedReply, QByteArray(R"({"Jobs":[],"Status":"Success"})"));
     EXPECT_EQ(printed(),
               (QStringList{
                   QStringLiteral(
@@ -421,9 +421,9 @@ TEST_F(PrintApi, filesOfRequestsAreRemovedWhateverTheResult) {
     const QList<std::pair<QJsonObject, QByteArray>> requests = {
         {{{QStringLiteral("Data"), QStringLiteral("^XA^FDinline^FS^XZ")},
           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}},
-         R"({"Status":"Success"})"},
+         R"({"Jobs":[],"Status":"Success"})"},
         {{{QStringLiteral("URL"), shop.url(QStringLiteral("/label.zpl"))}},
-         R"({"Status":"Success"})"},
+         R"({"Jobs":[],"Status":"Success"})"},
         // PDFs are off in the settings.
         {{{QStringLiteral("Data"), QStringLiteral("%PDF-1.4")},
           {QStringLiteral("ContentType"), QStringLiteral("application/pdf")}},

@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printing/JobTracker.h"
+
+#include "platform/Clock.h"
+#include "platform/Notifier.h"
+#include "platform/ShellRunner.h"
+#include "printing/LprCommand.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+using State = TrackedJob::State;
+
+// Job creation times are whole seconds, and the clocks may differ a little.
+constexpr qint64 kCreationSlackSeconds = 2;
+
+bool mentionsAny(const QString& text, std::initializer_list<const char*> parts) {
+    const QString lower = text.toLower();
+    return std::any_of(parts.begin(), parts.end(),
+                       [&lower](const char* part) { return lower.contains(QLatin1String(part)); });
+}
+
+// What the socket, ipp and lpd backends say while they cannot get through.
+bool saysUnreachable(const QString& message) {
+    return mentionsAny(message, {"not exist or is unavailable", "not responding",
+                                 "unable to locate", "unable to connect",
+                                 "waiting for printer to become available", "connection refused",
+                                 "network host", "unreachable", "in use", "is busy", "offline"});
+}
+
+bool hasReason(const QStringList& reasons, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&reasons](const char* name) {
+        return reasons.contains(QLatin1String(name));
+    });
+}
+
+bool failedToConvert(const CupsJobs::Job& job) {
+    return hasReason(job.reasons, {"document-format-error", "document-unprintable-error",
+                                   "job-completed-with-errors", "document-format-not-supported"}) ||
+           mentionsAny(job.message, {"filter failed", "loadfilename failed", "unable to convert"});
+}
+} // namespace
+
+JobTracker::JobTracker(CupsJobs& cups, ShellRunner& shell, Notifier& notifier,
+                       const SettingsStore& settings, const Clock& clock, QString copyFolder,
+                       QObject* parent)
+    : QObject(parent), m_cups(cups), m_shell(shell), m_notifier(notifier), m_settings(settings),
+      m_clock(clock), m_copyFolder(std::move(copyFolder)) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &JobTracker::poll);
+    // Copies are for this run's jobs only.
+    if (!m_copyFolder.isEmpty())
+        QDir(m_copyFolder).removeRecursively();
+}
+
+JobTracker::Verdict JobTracker::classify(const CupsJobs::Job& job, const CupsJobs::Reading& reading,
+                                         const QString& printer, qint64 ageMs) {
+    const QString& state = job.state;
+    if (state == QLatin1String("completed"))
+        return {State::Printed, QStringLiteral("completed"), {}};
+    if (state == QLatin1String("canceled") || state == QLatin1String("cancelled"))
+        return {State::Cancelled, QStringLiteral("cancelled"), {}};
+    if (state == QLatin1String("aborted")) {
+        return {State::Failed, QStringLiteral("aborted"),
+                failedToConvert(job) ? QStringLiteral("The file could not be converted")
+                                     : QStringLiteral("The job was aborted")};
+    }
+    if (state == QLatin1String("pending-held"))
+        return {State::Held, QStringLiteral("held"), QStringLiteral("The job is held")};
+    if (state == QLatin1String("processing-stopped") && failedToConvert(job))
+        return {State::Failed, QStringLiteral("stopped"),
+                QStringLiteral("The file could not be converted")};
+    if (reading.printerState == QLatin1String("stopped") ||
+        state == QLatin1String("processing-stopped"))
+        return {State::Waiting, QStringLiteral("stopped"), QStringLiteral("The queue is stopped")};
+    const QString status = state == QLatin1String("processing") ? QStringLiteral("processing")
+                                                                : QStringLiteral("pending");
+    const bool unreachable =
+        saysUnreachable(job.message) || saysUnreachable(reading.printerMessage) ||
+        hasReason(reading.printerReasons, {"connecting-to-device", "offline-report", "timed-out"});
+    if (ageMs >= UnreachableAfterMs && unreachable)
+        return {State::Waiting, status,
+                QStringLiteral("The printer '%1' cannot be reached").arg(printer)};
+    return {State::Queued, status, {}};
+}
+
+int JobTracker::follow(const HandOver& handOver) {
+    TrackedJob job;
+    job.key = m_nextKey++;
+    job.file = handOver.file;
+    job.queue = handOver.queue;
+    job.printer = handOver.printer;
+    job.origin = handOver.origin;
+    job.submittedAt = m_clock.now();
+    job.jobName = QFileInfo(handOver.submitted).fileName();
+    job.copy = keepCopy(job.key, handOver.submitted);
+    job.pdf = handOver.pdf;
+    job.media = handOver.media;
+    m_neededSerial.insert(job.key, m_serial.value(job.queue) + 1);
+    m_floor.insert(job.key, m_highestId + 1);
+    m_jobs.append(job);
+    trim();
+    pollSoon(0);
+    Q_EMIT changed();
+    return job.key;
+}
+
+QString JobTracker::keepCopy(int key, const QString& path) const {
+    if (m_copyFolder.isEmpty() || path.isEmpty())
+        return {};
+    // A folder per job keeps the file's name, so that printing again gives the job the same name.
+    const QString folder = QDir(m_copyFolder).filePath(QString::number(key));
+    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
+    if (!QDir().mkpath(folder) || !QFile::copy(path, copy))
+        return {};
+    return copy;
+}
+
+QList<TrackedJob> JobTracker::recent() const {
+    QList<TrackedJob> jobs;
+    for (auto it = m_jobs.crbegin(); it != m_jobs.crend() && jobs.size() < RecentCount; ++it)
+        jobs.append(*it);
+    return jobs;
+}
+
+std::optional<TrackedJob> JobTracker::job(int key) const {
+    for (const TrackedJob& job : m_jobs) {
+        if (job.key == key)
+            return job;
+    }
+    return std::nullopt;
+}
+
+TrackedJob* JobTracker::find(int key) {
+    for (TrackedJob& job : m_jobs) {
+        if (job.key == key)
+            return &job;
+    }
+    return nullptr;
+}
+
+std::optional<std::pair<QString, QString>> JobTracker::statusOfId(int id) const {
+    const auto it = m_statusById.constFind(id);
+    if (it == m_statusById.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool JobTracker::isFollowing() const {
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(),
+                       [](const TrackedJob& job) { return job.isOpen(); });
+}
+
+bool JobTracker::hasStuckJob() const {
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [](const TrackedJob& job) {
+        return job.isOpen() && job.state == State::Waiting;
+    });
+}
+
+QStringList JobTracker::stoppedQueues() const {
+    QStringList queues;
+    for (const TrackedJob& job : m_jobs) {
+        if (job.isOpen() && m_stopped.value(job.queue) && !queues.contains(job.queue))
+            queues.append(job.queue);
+    }
+    return queues;
+}
+
+void JobTracker::cancel(int key) {
+    const TrackedJob* job = find(key);
+    if (!job || !job->canCancel())
+        return;
+    m_shell.start({QStringLiteral("cancel"), QString::number(job->id)}, this,
+                  [this](const ShellResult&) { pollSoon(0); });
+}
+
+bool JobTracker::printAgain(int key) {
+    const TrackedJob* job = find(key);
+    if (!job || !job->canPrintAgain() || !QFileInfo::exists(job->copy))
+        return false;
+    const TrackedJob again = *job;
+    const QStringList words = again.pdf ? LprCommand::pdf(again.queue, again.copy, again.media)
+                                        : LprCommand::raw(again.queue, again.copy);
+    if (!m_shell.run(words).succeeded)
+        return false;
+    follow(
+        {again.copy, again.file, again.queue, again.printer, again.origin, again.pdf, again.media});
+    return true;
+}
+
+void JobTracker::resume(const QString& queue) {
+    m_shell.start({QStringLiteral("cupsenable"), queue}, this,
+                  [this](const ShellResult&) { pollSoon(0); });
+}
+
+void JobTracker::whenKnown(const QList<int>& keys, QObject* context, std::function<void()> done) {
+    m_waiters.append({keys, context, context != nullptr, std::move(done)});
+    answerWaiters();
+}
+
+void JobTracker::answerWaiters() {
+    for (qsizetype i = 0; i < m_waiters.size();) {
+        const Waiter& waiter = m_waiters[i];
+        const bool known = std::all_of(waiter.keys.cbegin(), waiter.keys.cend(), [this](int key) {
+            const TrackedJob* job = find(key);
+            return !job || job->id > 0 || !job->followed;
+        });
+        if (!known) {
+            ++i;
+            continue;
+        }
+        const Waiter taken = m_waiters.takeAt(i);
+        if (!taken.hadContext || taken.context)
+            taken.done();
+    }
+}
+
+void JobTracker::pollSoon(int delayMs) {
+    if (!isFollowing()) {
+        m_timer.stop();
+        return;
+    }
+    if (!m_timer.isActive() || m_timer.remainingTime() > delayMs)
+        m_timer.start(delayMs);
+}
+
+void JobTracker::poll() {
+    QStringList queues;
+    for (const TrackedJob& job : m_jobs) {
+        if (job.isOpen() && !queues.contains(job.queue))
+            queues.append(job.queue);
+    }
+    for (const QString& queue : queues) {
+        if (!m_reading.value(queue))
+            read(queue);
+    }
+}
+
+int JobTracker::firstIdFor(const QString& queue) const {
+    int first = 0;
+    for (const TrackedJob& job : m_jobs) {
+        if (!job.isOpen() || job.queue != queue)
+            continue;
+        // A job not yet found is newer than every job found to be ours before its hand-over.
+        const int candidate = job.id > 0 ? job.id : m_floor.value(job.key, 1);
+        first = first == 0 ? candidate : qMin(first, candidate);
+    }
+    return qMax(first, 1);
+}
+
+void JobTracker::read(const QString& queue) {
+    const qint64 serial = ++m_serial[queue];
+    m_reading[queue] = true;
+    ++m_readingsStarted;
+    m_cups.read(queue, firstIdFor(queue), this,
+                [this, queue, serial](const std::optional<CupsJobs::Reading>& reading) {
+                    onReading(queue, serial, reading);
+                });
+}
+
+void JobTracker::onReading(const QString& queue, qint64 serial,
+                           const std::optional<CupsJobs::Reading>& reading) {
+    m_reading[queue] = false;
+    if (reading) {
+        m_stopped[queue] = reading->printerState == QLatin1String("stopped");
+        resolve(queue, serial, *reading);
+    }
+    answerWaiters();
+    Q_EMIT changed();
+    // A job handed over while this reading ran needs one of its own at once.
+    const bool needsAnother = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&](const auto& job) {
+        return job.isOpen() && job.queue == queue && job.id == 0 &&
+               m_neededSerial.value(job.key) > serial;
+    });
+    if (needsAnother)
+        read(queue);
+    else if (!m_timer.isActive())
+        pollSoon(m_pollIntervalMs);
+}
+
+void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Reading& reading) {
+    QList<int> ours;
+    for (const TrackedJob& job : m_jobs) {
+        if (job.id > 0)
+            ours.append(job.id);
+    }
+    QHash<QString, QList<TrackedJob*>> newProblems; // by the problem's words
+    QList<TrackedJob*> backAgain;
+    for (TrackedJob& job : m_jobs) {
+        if (!job.isOpen() || job.queue != queue)
+            continue;
+        if (job.id == 0) {
+            if (m_neededSerial.value(job.key) > serial)
+                continue;
+            // Its first reading: the lowest id of this name, new enough and not yet ours.
+            const QDateTime since = job.submittedAt.addSecs(-kCreationSlackSeconds);
+            const CupsJobs::Job* match = nullptr;
+            for (const CupsJobs::Job& cupsJob : reading.jobs) {
+                if (cupsJob.name == job.jobName && cupsJob.createdAt >= since &&
+                    cupsJob.id >= m_floor.value(job.key, 1) && !ours.contains(cupsJob.id) &&
+                    (!match || cupsJob.id < match->id))
+                    match = &cupsJob;
+            }
+            if (!match) {
+                job.followed = false;
+                continue;
+            }
+            job.id = match->id;
+            ours.append(job.id);
+            m_highestId = qMax(m_highestId, job.id);
+        }
+        const auto found =
+            std::find_if(reading.jobs.cbegin(), reading.jobs.cend(),
+                         [&job](const auto& cupsJob) { return cupsJob.id == job.id; });
+        if (found == reading.jobs.cend())
+            continue;
+        const Verdict verdict =
+            classify(*found, reading, job.printer, job.submittedAt.msecsTo(m_clock.now()));
+        job.state = verdict.state;
+        job.status = verdict.status;
+        job.reason = verdict.reason;
+        job.cupsMessage = found->message.isEmpty() ? reading.printerMessage : found->message;
+        remember(job);
+        QString& told = m_told[job.key];
+        if (!verdict.reason.isEmpty() && told != verdict.reason) {
+            told = verdict.reason;
+            newProblems[verdict.reason].append(&job);
+        } else if (verdict.state == State::Printed && !told.isEmpty()) {
+            told.clear();
+            backAgain.append(&job);
+        }
+    }
+    for (auto it = newProblems.cbegin(); it != newProblems.cend(); ++it)
+        tell(it.value(), it.key());
+    if (!backAgain.isEmpty())
+        tell(backAgain, QStringLiteral("The printer '%1' printed the waiting job")
+                            .arg(backAgain.constFirst()->printer));
+    trim();
+}
+
+// One notification for the jobs that meet one problem in one reading.
+void JobTracker::tell(const QList<TrackedJob*>& jobs, const QString& title) {
+    if (!m_settings.showJobProblems() || jobs.isEmpty())
+        return;
+    QStringList files;
+    for (const TrackedJob* job : jobs)
+        files.append(job->file);
+    const TrackedJob& first = *jobs.constFirst();
+    QString body = files.join(QStringLiteral(", ")) + QStringLiteral(" on '") + first.printer +
+                   QLatin1Char('\'');
+    if (first.state != State::Printed && !first.cupsMessage.isEmpty())
+        body += QStringLiteral("\n") + first.cupsMessage;
+    m_notifier.post(title, body);
+}
+
+void JobTracker::remember(const TrackedJob& job) {
+    if (!m_statusById.contains(job.id)) {
+        m_idOrder.append(job.id);
+        if (m_idOrder.size() > RememberedIds)
+            m_statusById.remove(m_idOrder.takeFirst());
+    }
+    m_statusById.insert(job.id, {job.status, job.reason});
+}
+
+// The recent jobs and every open one stay; the copies of the others go.
+void JobTracker::trim() {
+    for (qsizetype i = m_jobs.size() - 1 - RecentCount; i >= 0; --i) {
+        if (m_jobs[i].isOpen())
+            continue;
+        const TrackedJob dropped = m_jobs.takeAt(i);
+        if (!dropped.copy.isEmpty())
+            QDir(QFileInfo(dropped.copy).path()).removeRecursively();
+        m_neededSerial.remove(dropped.key);
+        m_told.remove(dropped.key);
+        m_floor.remove(dropped.key);
+    }
+}

@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the job tracker reads CUPS's answers, on a fake shell and a manual clock: what each answer
+// makes of a job, when the user is told, and that nothing is asked once no job is open.
+#include "printing/JobTracker.h"
+#include "settings/SettingsStore.h"
+#include "support/EventLoop.h"
+#include "support/FakeShellRunner.h"
+#include "support/ManualClock.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingNotifier.h"
+#include "support/TestFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+using State = TrackedJob::State;
+
+struct ClassifyCase {
+    const char* name;
+    const char* jobState;
+    const char* reasons;
+    const char* message;
+    const char* printerState;
+    qint64 ageMs;
+    State state;
+    const char* status;
+    const char* reason;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Classify : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classify, cupsAnswerGivesStateAndReason) {
+    const ClassifyCase& c = GetParam();
+    CupsJobs::Job job{7,
+                      QStringLiteral("a.zpl"),
+                      QString::fromLatin1(c.jobState),
+                      QDateTime(),
+                      QString::fromLatin1(c.reasons).split(u',', Qt::SkipEmptyParts),
+                      QString::fromLatin1(c.message)};
+    CupsJobs::Reading reading{{job}, QString::fromLatin1(c.printerState), {}, {}};
+    const JobTracker::Verdict verdict =
+        JobTracker::classify(job, reading, QStringLiteral("Shipping Desk 4"), c.ageMs);
+    EXPECT_EQ(verdict, (JobTracker::Verdict{c.state, QString::fromLatin1(c.status),
+                                            QString::fromLatin1(c.reason)}));
+}
+
+constexpr char kUnreachable[] = "The printer may not exist or is unavailable at this time.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Classify,
+    ::testing::Values(
+        ClassifyCase{"completed", "completed", "processing-to-stop-point", kUnreachable, "idle",
+                     20000, State::Printed, "completed", ""},
+        ClassifyCase{"pending", "pending", "", "", "idle", 0, State::Queued, "pending", ""},
+        ClassifyCase{"printing", "processing", "job-printing", "", "processing", 20000,
+                     State::Queued, "processing", ""},
+        ClassifyCase{"unreachableEarly", "processing", "job-printing", kUnreachable, "processing",
+                     9999, State::Queued, "processing", ""},
+        ClassifyCase{"unreachable", "processing", "job-printing", kUnreachable, "processing", 10000,
+                     State::Waiting, "processing",
+                     "The printer 'Shipping Desk 4' cannot be reached"},
+        ClassifyCase{"queueStopped", "pending", "", "", "stopped", 0, State::Waiting, "stopped",
+                     "The queue is stopped"},
+        ClassifyCase{"notConverted", "processing-stopped", "job-completed-with-errors",
+                     "loadFilename failed: unable to find trailer dictionary", "idle", 0,
+                     State::Failed, "stopped", "The file could not be converted"},
+        ClassifyCase{"abortedFilter", "aborted", "document-format-error", "", "idle", 0,
+                     State::Failed, "aborted", "The file could not be converted"},
+        ClassifyCase{"aborted", "aborted", "aborted-by-system", "", "idle", 0, State::Failed,
+                     "aborted", "The job was aborted"},
+        ClassifyCase{"cancelled", "canceled", "job-canceled-by-user", "", "idle", 0,
+                     State::Cancelled, "cancelled", ""},
+        ClassifyCase{"held", "pending-held", "job-hold-until-specified", "", "idle", 0, State::Held,
+                     "held", "The job is held"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A tracker on fakes, reading the queue "Desk_4" ("Shipping Desk 4") every 10 ms.
+class Tracker : public ::testing::Test {
+protected:
+    Tracker() {
+        tracker.setPollInterval(10);
+        file = folders.writeFile(QStringLiteral("in/label.zpl"), "^XA^XZ");
+    }
+
+    // Answers the reading from `first` on with these job lines and the printer's state.
+    void answer(int first, const QString& jobLines,
+                const QString& printer = QStringLiteral("idle,none,")) {
+        const QString request = QDir(folders.root()).filePath(QStringLiteral("job-status.test"));
+        shell.answer(QStringLiteral("ipptool -c -T 10 -d first=%1 %2 %3")
+                         .arg(first)
+                         .arg(CupsJobs::queueUri(QStringLiteral("Desk_4")), request),
+                     QStringLiteral("job-id,job-name,job-state,time-at-creation,job-state-reasons,"
+                                    "job-printer-state-message\n") +
+                         jobLines +
+                         QStringLiteral("printer-state,printer-state-reasons,printer-state-"
+                                        "message\n") +
+                         printer + QStringLiteral("\n"));
+    }
+
+    QString line(int id, const char* state, const char* reasons = "none",
+                 const char* message = "") const {
+        return QStringLiteral("%1,label.zpl,%2,%3,%4,\"%5\"\n")
+            .arg(id)
+            .arg(QString::fromLatin1(state))
+            .arg(clock.now().toSecsSinceEpoch())
+            .arg(QString::fromLatin1(reasons), QString::fromLatin1(message));
+    }
+
+    int follow() {
+        return tracker.follow({file,
+                               QStringLiteral("label.zpl"),
+                               QStringLiteral("Desk_4"),
+                               QStringLiteral("Shipping Desk 4"),
+                               QStringLiteral("Dropped"),
+                               false,
+                               {}});
+    }
+
+    State stateOf(int key) const { return tracker.job(key)->state; }
+
+    // Lets the tracker read until the job is in `state`.
+    bool reachState(int key, State state) {
+        return spinUntil([&] { return stateOf(key) == state; }, 3000);
+    }
+
+    TestFolders folders;
+    RecordingAlerts alerts;
+    RecordingNotifier notifier;
+    FakeShellRunner shell;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    SettingsStore settings{folders.supportFolder(), alerts};
+    CupsJobs cups{shell, folders.root()};
+    JobTracker tracker{cups,     shell, notifier,
+                       settings, clock, QDir(folders.root()).filePath(QStringLiteral("Jobs"))};
+    QString file;
+};
+
+TEST_F(Tracker, findsTheJobFollowsItToPrintedAndThenAsksNothing) {
+    answer(1, QStringLiteral("3,other.zpl,completed,1,none,\n") + line(4, "pending"));
+    const int key = follow();
+    ASSERT_TRUE(spinUntil([&] { return tracker.job(key)->id == 4; }, 3000));
+    EXPECT_EQ(stateOf(key), State::Queued);
+    EXPECT_EQ(tracker.statusOfId(4), (std::pair{QStringLiteral("pending"), QString()}));
+    answer(4, line(4, "completed"));
+    ASSERT_TRUE(reachState(key, State::Printed));
+    EXPECT_EQ(tracker.statusOfId(4), (std::pair{QStringLiteral("completed"), QString()}));
+    EXPECT_FALSE(tracker.isFollowing());
+    const qint64 readings = tracker.readingsStarted();
+    spinFor(200);
+    EXPECT_EQ(tracker.readingsStarted(), readings);
+    EXPECT_TRUE(notifier.take().isEmpty());
+    EXPECT_TRUE(alerts.take().isEmpty());
+}
+
+TEST_F(Tracker, unreachablePrinterIsToldOnceAfterTenSecondsAndItsReturnOnce) {
+    answer(1, line(5, "processing", "job-printing", kUnreachable),
+           QStringLiteral("processing,none,\"%1\"").arg(QString::fromLatin1(kUnreachable)));
+    const int key = follow();
+    ASSERT_TRUE(spinUntil([&] { return tracker.job(key)->id == 5; }, 3000));
+    answer(5, line(5, "processing", "job-printing", kUnreachable),
+           QStringLiteral("processing,none,\"%1\"").arg(QString::fromLatin1(kUnreachable)));
+    spinFor(100);
+    EXPECT_EQ(stateOf(key), State::Queued);
+    EXPECT_TRUE(notifier.take().isEmpty());
+    clock.advanceMs(10'000);
+    ASSERT_TRUE(reachState(key, State::Waiting));
+    EXPECT_TRUE(tracker.hasStuckJob());
+    EXPECT_EQ(tracker.job(key)->stateText(),
+              QStringLiteral("Waiting: The printer 'Shipping Desk 4' cannot be reached"));
+    spinFor(200); // many more readings, no more notifications
+    EXPECT_EQ(
+        notifier.take(),
+        QStringList{QStringLiteral("The printer 'Shipping Desk 4' cannot be reached | label.zpl "
+                                   "on 'Shipping Desk 4'\n") +
+                    QString::fromLatin1(kUnreachable)});
+    answer(5, line(5, "completed"));
+    ASSERT_TRUE(reachState(key, State::Printed));
+    spinFor(100);
+    EXPECT_EQ(notifier.take(),
+              QStringList{QStringLiteral("The printer 'Shipping Desk 4' printed the waiting job | "
+                                         "label.zpl on 'Shipping Desk 4'")});
+    EXPECT_FALSE(tracker.hasStuckJob());
+}
+
+TEST_F(Tracker, stoppedQueueIsToldAtOnceAndOfferedForResuming) {
+    answer(1, line(6, "pending"), QStringLiteral("stopped,paused,Paused"));
+    const int key = follow();
+    ASSERT_TRUE(reachState(key, State::Waiting));
+    EXPECT_EQ(tracker.stoppedQueues(), QStringList{QStringLiteral("Desk_4")});
+    EXPECT_EQ(tracker.statusOfId(6),
+              (std::pair{QStringLiteral("stopped"), QStringLiteral("The queue is stopped")}));
+    EXPECT_EQ(notifier.take(), QStringList{QStringLiteral("The queue is stopped | label.zpl on "
+                                                          "'Shipping Desk 4'\nPaused")});
+    shell.takeCommandLines();
+    tracker.resume(QStringLiteral("Desk_4"));
+    EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("cupsenable Desk_4"));
+}
+
+TEST_F(Tracker, jobProblemsAreNotToldWhenSwitchedOff) {
+    settings.setValue(QStringLiteral("showJobProblems"), QStringLiteral("False"));
+    answer(1, line(6, "aborted", "document-format-error"));
+    const int key = follow();
+    ASSERT_TRUE(reachState(key, State::Failed));
+    spinFor(50);
+    EXPECT_TRUE(notifier.take().isEmpty());
+}
+
+TEST_F(Tracker, jobCupsDoesNotShowIsNotFollowedAndWaitersHearAtOnce) {
+    answer(1, QStringLiteral("2,label.zpl,completed,1,none,\n")); // too old to be ours
+    const int key = follow();
+    bool known = false;
+    tracker.whenKnown({key}, nullptr, [&known] { known = true; });
+    ASSERT_TRUE(spinUntil([&] { return known; }, 3000));
+    EXPECT_EQ(tracker.job(key)->id, 0);
+    EXPECT_FALSE(tracker.isFollowing());
+    EXPECT_FALSE(tracker.statusOfId(2));
+}
+
+TEST_F(Tracker, cancelledJobCanBePrintedAgainFromItsCopyAfterTheFileIsGone) {
+    answer(1, line(8, "pending"));
+    const int key = follow();
+    ASSERT_TRUE(spinUntil([&] { return tracker.job(key)->id == 8; }, 3000));
+    ASSERT_TRUE(tracker.job(key)->canCancel());
+    QFile::remove(file);
+    shell.takeCommandLines();
+    tracker.cancel(key);
+    EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("cancel 8"));
+    answer(8, line(8, "canceled"));
+    ASSERT_TRUE(reachState(key, State::Cancelled));
+    const QString copy = tracker.job(key)->copy;
+    EXPECT_EQ(readAll(copy), QByteArray("^XA^XZ"));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("label.zpl"));
+    shell.takeCommandLines();
+    EXPECT_TRUE(tracker.printAgain(key));
+    EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("lpr -P Desk_4 -l ") + copy);
+    EXPECT_EQ(tracker.recent().size(), 2);
+    EXPECT_EQ(tracker.recent().constFirst().file, QStringLiteral("label.zpl"));
+}
+
+TEST_F(Tracker, keepsTheLastTenJobsAndTheirCopiesOnly) {
+    for (int i = 0; i < 12; ++i) {
+        answer(1 + i, line(1 + i, "completed"));
+        const int key = follow();
+        ASSERT_TRUE(reachState(key, State::Printed)) << i;
+    }
+    const QList<TrackedJob> recent = tracker.recent();
+    ASSERT_EQ(recent.size(), 10);
+    EXPECT_EQ(recent.constFirst().id, 12);
+    EXPECT_EQ(recent.constLast().id, 3);
+    EXPECT_EQ(QDir(QDir(folders.root()).filePath(QStringLiteral("Jobs")))
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                  .size(),
+              10);
+    EXPECT_TRUE(tracker.statusOfId(1)); // the run's ids are still answered
+}
+
+} // namespace
