@@ -50,6 +50,18 @@ export interface Reply {
     [member: string]: unknown;
 }
 
+/** A job CUPS made for a printed file; its Id is what jobStatus() takes. */
+export interface PrintedJob {
+    Id: number;
+    Printer: string;
+    File: string;
+}
+
+export interface PrintReply extends Reply {
+    /** Present from versions that follow jobs through CUPS. */
+    Jobs?: PrintedJob[];
+}
+
 export interface JobStatus extends Reply {
     State: string;
     Reason: string;
@@ -73,6 +85,6 @@ export class Skelvane {
     listPrinters(): Promise<Printer[]>;
     selectedPrinter(): Promise<Printer | null>;
     paperSizes(printer: string): Promise<PaperSize[]>;
-    print(request: PrintRequest): Promise<Reply>;
+    print(request: PrintRequest): Promise<PrintReply>;
     jobStatus(id: number | string): Promise<JobStatus>;
 }

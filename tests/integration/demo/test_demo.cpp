@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -133,7 +136,9 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     QProcess client;
     client.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), curl});
     ASSERT_TRUE(client.waitForFinished(30000));
-    EXPECT_EQ(client.readAllStandardOutput().trimmed(), QByteArray(R"({"Status":"Success"})"));
+    const QJsonObject reply = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("Status")).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(reply.value(QStringLiteral("Jobs")).toArray().size(), 1);
     ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 2; }, 20000));
 
     ::kill(pid_t(demo.processId()), SIGTERM);

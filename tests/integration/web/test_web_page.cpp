@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -130,9 +133,14 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
     ASSERT_TRUE(label.startsWith("^XA\n") && label.endsWith("^XZ\n")) << label.constData();
     const Outcome outcome = runPage(servicePort(), Token, deskName());
     EXPECT_EQ(outcome.state, QStringLiteral("printed"));
-    EXPECT_EQ(
-        outcome.text,
-        QStringLiteral("Printed on %1. Skelvane replied {\"Status\":\"Success\"}").arg(deskName()));
+    // The reply as the service gave it: success, and the job CUPS made for the label.
+    const QString prefix = QStringLiteral("Printed on %1. Skelvane replied ").arg(deskName());
+    ASSERT_TRUE(outcome.text.startsWith(prefix)) << outcome.text.toStdString();
+    const QJsonObject reply =
+        QJsonDocument::fromJson(outcome.text.mid(prefix.size()).toUtf8()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("Status")).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(reply.value(QStringLiteral("Jobs")).toArray().size(), 1)
+        << outcome.text.toStdString();
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
     // The page and the module came from the second origin.
