@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
+#include "app/CrashReportFolder.h"
 #include "app/NilObjectError.h"
 #include "intake/LinkParser.h"
 #include "intake/PrintRecovery.h"
@@ -78,6 +79,11 @@ void Application::onPrintersKnown(bool firstRun) {
     if (firstRun)
         showSettings();
     m_queue.setOnHold(false);
+    // A report the last run kept on disk: the user learns where it is, once.
+    const QStringList reports =
+        CrashReportFolder::takeUntold(CrashReportFolder::path(m_settings.supportFolder()));
+    if (!reports.isEmpty())
+        m_alerts.show(CrashReportFolder::notice(reports));
 }
 
 void Application::handle(const QList<LaunchRequest>& requests) {

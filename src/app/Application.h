@@ -42,7 +42,7 @@ public:
 
     // Start-up: settings, what the last run left on its way to CUPS, watched folder, web
     // service, status item, while the printers are read from CUPS; dispatches wait for them, and
-    // ready() follows once they are known.
+    // ready() follows once they are known, and then word of a crash report the last run kept.
     void start();
 
     // Carries out what launches of the program asked for, in order.

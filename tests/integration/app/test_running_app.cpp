@@ -260,4 +260,35 @@ TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
               QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
 }
 
+// A build that names no report address keeps the report on this machine and says where at the
+// next start.
+TEST(RunningApp, unhandledErrorWithoutAReportAddressIsKeptAndToldAtTheNextStart) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    {
+        SkelvaneProcess app(folders);
+        app.environment().insert(QStringLiteral("SKELVANE_CRASH_REPORT_URL"), QString());
+        ASSERT_TRUE(app.start());
+        app.launch({QStringLiteral("--test-unhandled-error")});
+        ASSERT_TRUE(app.waitForExit(40000));
+        EXPECT_TRUE(app.errorOutput().contains("skelvane: crash report saved in "))
+            << app.errorOutput().constData();
+    }
+    const QDir reports(QDir(folders.supportFolder()).filePath(QStringLiteral("crash-reports")));
+    const QStringList names = reports.entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+    ASSERT_EQ(names.size(), 1) << reports.path().toStdString();
+    const QString report = reports.filePath(names.first());
+    const QByteArray text = readAll(report);
+    EXPECT_TRUE(text.startsWith("App: skelvane\nVersion: 2025.10.16\n\nNilObjectException\n\n"
+                                "NilObjectError\n\n"))
+        << text.constData();
+
+    SkelvaneProcess next(folders);
+    ASSERT_TRUE(next.start());
+    EXPECT_TRUE(next.waitForErrorOutput(
+        "skelvane: Skelvane Quit Unexpectedly\n\nA report of the error was saved in:\n" +
+        report.toUtf8() + '\n'))
+        << next.errorOutput().constData();
+}
+
 } // namespace
