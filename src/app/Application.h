@@ -17,6 +17,7 @@
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
 #include "printing/LabelPrinter.h"
+#include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
 #include "web/HttpServer.h"
 
@@ -88,6 +89,7 @@ private:
     ShellRunner& m_shell;
     SystemClock m_clock;
     SettingsStore m_settings;
+    SettingsFileWatcher m_settingsFile;
     PrinterCatalog m_catalog;
     FileGathering m_gathering;
     LabelPrinter m_labelPrinter;

@@ -291,4 +291,40 @@ TEST(RunningApp, unhandledErrorWithoutAReportAddressIsKeptAndToldAtTheNextStart)
         << next.errorOutput().constData();
 }
 
+// Asked by binding rather than connecting: a connection to a free port of the ephemeral range may
+// meet itself.
+bool listenedOn(quint16 port) {
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::LocalHost, port);
+}
+
+// A box without a desktop is set up in the settings file: the running program takes a whole edit
+// (here, the web service switched on) and leaves a half-written one alone.
+TEST(RunningApp, settingsFileEditedWhileRunningIsTakenOnceWhole) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QByteArray edit = "askPrinter:False\rshowNotifications:False\rWebService:True\r"
+                            "WebService_Port:" +
+                            QByteArray::number(port);
+    QFile file(QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edit);
+    file.flush();
+    spinFor(1500);
+    EXPECT_FALSE(listenedOn(port));
+
+    file.write("\r");
+    file.close();
+    EXPECT_TRUE(spinUntil([&] { return listenedOn(port); }, 10000))
+        << app.errorOutput().constData();
+}
+
 } // namespace
