@@ -291,11 +291,30 @@ TEST(RunningApp, unhandledErrorWithoutAReportAddressIsKeptAndToldAtTheNextStart)
         << next.errorOutput().constData();
 }
 
-// Asked by binding rather than connecting: a connection to a free port of the ephemeral range may
-// meet itself.
+// A free port below the ephemeral range, where no test's outgoing connection takes it meanwhile.
+quint16 quietPort() {
+    for (quint16 port = quint16(20000 + QCoreApplication::applicationPid() % 10000);; ++port) {
+        QTcpServer probe;
+        if (port < 32000 && probe.listen(QHostAddress::LocalHost, port))
+            return port;
+        if (port >= 32000)
+            port = 20000;
+    }
+}
+
+// Whether a socket listens on `port`, as the kernel lists them: a probe connection would race
+// the test's own sockets.
 bool listenedOn(quint16 port) {
-    QTcpServer probe;
-    return !probe.listen(QHostAddress::LocalHost, port);
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        for (const QByteArray& line : readAll(QString::fromLatin1(table)).split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // sl, local address, remote address, state ("0A": listening)
+            if (fields.size() > 3 && fields[1].endsWith(local) && fields[3] == "0A")
+                return true;
+        }
+    }
+    return false;
 }
 
 // A box without a desktop is set up in the settings file: the running program takes a whole edit
@@ -305,24 +324,23 @@ TEST(RunningApp, settingsFileEditedWhileRunningIsTakenOnceWhole) {
     writeSettings(folders, QString());
     SkelvaneProcess app(folders);
     ASSERT_TRUE(app.start());
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    const QByteArray edit = "askPrinter:False\rshowNotifications:False\rWebService:True\r"
-                            "WebService_Port:" +
-                            QByteArray::number(port);
-    QFile file(QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(edit);
-    file.flush();
+    // Past start-up, which may save the file itself.
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+    const quint16 port = quietPort();
+    const QString path = QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf"));
+    const auto write = [&path](const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | mode) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write("askPrinter:False\rshowNotifications:False\rWebService:True\r"
+                      "WebService_Port:" +
+                          QByteArray::number(port),
+                      QIODevice::Truncate));
     spinFor(1500);
-    EXPECT_FALSE(listenedOn(port));
+    EXPECT_FALSE(listenedOn(port)) << app.errorOutput().constData();
 
-    file.write("\r");
-    file.close();
+    ASSERT_TRUE(write("\r", QIODevice::Append));
     EXPECT_TRUE(spinUntil([&] { return listenedOn(port); }, 10000))
         << app.errorOutput().constData();
 }
