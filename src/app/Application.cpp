@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
+#include "app/CrashReportFolder.h"
 #include "app/NilObjectError.h"
 #include "intake/LinkParser.h"
 #include "intake/PrintRecovery.h"
@@ -29,8 +30,8 @@ QString usableSupportFolder(const QString& folder) {
 Application::Application(const QString& supportFolder, Alerts& alerts, Notifier& notifier,
                          ShellRunner& shell, QObject* parent)
     : QObject(parent), m_alerts(alerts), m_shell(shell),
-      m_settings(usableSupportFolder(supportFolder), alerts), m_catalog(shell),
-      m_gathering(m_settings), m_labelPrinter(m_settings, shell, alerts),
+      m_settings(usableSupportFolder(supportFolder), alerts), m_settingsFile(m_settings),
+      m_catalog(shell), m_gathering(m_settings), m_labelPrinter(m_settings, shell, alerts),
       m_afterPrint(m_settings, alerts, m_clock), m_chooser(m_catalog, m_settings, alerts),
       m_journal(
           QDir(m_settings.supportFolder()).filePath(QString::fromLatin1(PrintJournal::FileName))),
@@ -55,6 +56,8 @@ Application::~Application() = default;
 
 void Application::start() {
     const bool firstRun = m_settings.load() == SettingsStore::LoadResult::FirstRun;
+    // A hand edit of the file while the program runs is taken as the settings window's are.
+    m_settingsFile.start();
     // Reading CUPS takes a while with many queues: the rest starts meanwhile.
     m_catalog.reload();
     m_queue.setOnHold(true);
@@ -82,6 +85,11 @@ void Application::onPrintersKnown(bool firstRun) {
     if (firstRun)
         showSettings();
     m_queue.setOnHold(false);
+    // A report the last run kept on disk: the user learns where it is, once.
+    const QStringList reports =
+        CrashReportFolder::takeUntold(CrashReportFolder::path(m_settings.supportFolder()));
+    if (!reports.isEmpty())
+        m_alerts.show(CrashReportFolder::notice(reports));
 }
 
 void Application::handle(const QList<LaunchRequest>& requests) {

@@ -18,6 +18,7 @@
 #include "printers/PrinterChooser.h"
 #include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
+#include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
 #include "web/HttpServer.h"
 
@@ -43,7 +44,7 @@ public:
 
     // Start-up: settings, what the last run left on its way to CUPS, watched folder, web
     // service, status item, while the printers are read from CUPS; dispatches wait for them, and
-    // ready() follows once they are known.
+    // ready() follows once they are known, and then word of a crash report the last run kept.
     void start();
 
     // Carries out what launches of the program asked for, in order.
@@ -90,6 +91,7 @@ private:
     ShellRunner& m_shell;
     SystemClock m_clock;
     SettingsStore m_settings;
+    SettingsFileWatcher m_settingsFile;
     PrinterCatalog m_catalog;
     FileGathering m_gathering;
     LabelPrinter m_labelPrinter;

@@ -2,12 +2,15 @@
 #include "app/CrashReport.h"
 
 #include "app/CallStack.h"
+#include "app/CrashReportFolder.h"
 #include "app/KeyNotFoundError.h"
 #include "app/NilObjectError.h"
 #include "app/ProgramError.h"
 #include "app/TestHooks.h"
+#include "platform/SupportFolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,12 +57,9 @@ std::optional<QString> commandOutput(const QString& program, const QStringList& 
 } // namespace
 
 QUrl endpoint() {
-    if (TestHooks::enabled()) {
-        const QString overridden = qEnvironmentVariable("SKELVANE_CRASH_REPORT_URL");
-        if (!overridden.isEmpty())
-            return QUrl(overridden);
-    }
-    return QUrl(QString::fromLatin1(Endpoint));
+    if (TestHooks::enabled() && qEnvironmentVariableIsSet("SKELVANE_CRASH_REPORT_URL"))
+        return QUrl(qEnvironmentVariable("SKELVANE_CRASH_REPORT_URL"));
+    return QUrl(QString::fromUtf8(BuildAddress));
 }
 
 QString typeName(std::exception_ptr error) {
@@ -235,7 +235,16 @@ void send(const QString& kind, const QString& detailText) {
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QStringLiteral("skelvane");
     const QString plain = plainReport(appName, QStringLiteral(SKELVANE_VERSION), kind, detailText);
-    postForm(endpoint(), formBody(plain), SendTimeoutMs);
+    const QUrl address = endpoint();
+    if (!address.isEmpty()) {
+        postForm(address, formBody(plain), SendTimeoutMs);
+        return;
+    }
+    const QString saved = CrashReportFolder::save(
+        CrashReportFolder::path(SupportFolder::defaultPath()), plain, QDateTime::currentDateTime());
+    // Also for the journal of a headless run, where nobody sees the next start's alert.
+    if (!saved.isEmpty())
+        std::fprintf(stderr, "skelvane: crash report saved in %s\n", qPrintable(saved));
 }
 
 } // namespace CrashReport

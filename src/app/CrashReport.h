@@ -9,11 +9,14 @@
 #include <exception>
 
 // The crash report of an unhandled error: built from the error and the machine, posted as a form
-// to the maker's crash-report server.
+// to the crash-report address the build names, or kept in the support folder when it names none.
 namespace CrashReport {
 
-// Where reports go. Test builds may point it elsewhere (SKELVANE_CRASH_REPORT_URL, see TestHooks).
-inline constexpr char Endpoint[] = "https://reports.quillmere.com/bugreporter/report.php";
+// The address of the build (the SKELVANE_CRASH_REPORT_URL option), empty by default: a report
+// carries the machine's description and the call stack, and goes only where its builder says.
+inline constexpr char BuildAddress[] = SKELVANE_CRASH_REPORT_URL;
+// Where reports go; empty when they are kept on disk. Test builds may set it, also to nothing, with
+// the environment variable SKELVANE_CRASH_REPORT_URL (see TestHooks).
 QUrl endpoint();
 
 inline constexpr int SendTimeoutMs = 30000;
@@ -44,7 +47,9 @@ QString kindOf(std::exception_ptr error);
 // Builds the report of `error` and sends it; false (the application must end) when there was an
 // error, true when there was none.
 bool report(std::exception_ptr error);
-// Posts the report to the crash-report address and waits for the answer (30 seconds at most).
+// Posts the report to the crash-report address and waits for the answer (30 seconds at most);
+// without an address, writes it to "crash-reports/" in the support folder for the next start to
+// tell.
 void send(const QString& kind, const QString& details);
 
 // The last resort: reports `error` and ends the process with a failure status.

@@ -25,8 +25,8 @@ QList<LaunchRequest> fromArguments(const QString& workingFolder, const QStringLi
             const QString path = QUrl(argument).toLocalFile();
             if (!path.isEmpty())
                 requests.append({LaunchRequest::Kind::OpenDocument, path});
-        } else if (argument == QLatin1String(TestHooks::UnhandledErrorArgument) &&
-                   TestHooks::enabled()) {
+        } else if (TestHooks::enabled() &&
+                   argument == QLatin1String(TestHooks::UnhandledErrorArgument)) {
             requests.append({LaunchRequest::Kind::TestUnhandledError, QString()});
         } else if (!argument.isEmpty()) {
             requests.append({LaunchRequest::Kind::OpenDocument,

@@ -3,14 +3,12 @@
 
 #include <QString>
 
+#ifdef SKELVANE_TEST_HOOKS
 namespace TestHooks {
 
 bool enabled() {
-#ifdef SKELVANE_TEST_HOOKS
     return qEnvironmentVariable("SKELVANE_TEST_HOOKS") == QLatin1String("1");
-#else
-    return false;
-#endif
 }
 
 } // namespace TestHooks
+#endif

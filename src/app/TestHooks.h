@@ -9,6 +9,13 @@ namespace TestHooks {
 // A later launch with this argument makes the running instance use an absent object.
 inline constexpr char UnhandledErrorArgument[] = "--test-unhandled-error";
 
+#ifdef SKELVANE_TEST_HOOKS
 bool enabled();
+#else
+// Known false at compile time, so a release build holds nothing of the switches.
+constexpr bool enabled() {
+    return false;
+}
+#endif
 
 } // namespace TestHooks

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsFile.h"
 
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
 #include <cmath>
 
 namespace SettingsFile {
@@ -46,6 +50,23 @@ void readInto(SettingsMap& prefs, const QByteArray& content) {
             break;
         start = end + 1;
     }
+}
+
+bool parses(const QByteArray& content) {
+    QByteArray whole = content;
+    while (whole.endsWith('\n'))
+        whole.chop(1);
+    if (!whole.endsWith('\r'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(whole);
+    if (decoder.hasError())
+        return false;
+    const QStringList lines = text.chopped(1).split(QLatin1Char('\r'));
+    return std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        return colon > 0 && !line.left(colon).trimmed().isEmpty();
+    });
 }
 
 namespace {

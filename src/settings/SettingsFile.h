@@ -18,6 +18,11 @@ SettingsMap defaults();
 // (a line without a colon is a key with an empty value). Later lines replace earlier ones.
 void readInto(SettingsMap& prefs, const QByteArray& content);
 
+// Whether `content` is a whole settings file, as a hand edit must be before it is taken: UTF-8,
+// every line ended by CR (a half-written file stops inside one), and every line a key, a colon and
+// a value. Editors' trailing line feeds are allowed.
+bool parses(const QByteArray& content);
+
 // The file's content: entries with an empty key or value are left out; numbers are written as
 // whole numbers.
 QByteArray serialize(const SettingsMap& prefs);

@@ -32,7 +32,8 @@ SettingsStore::LoadResult SettingsStore::load() {
         Q_EMIT loaded();
         return LoadResult::Unreadable;
     }
-    SettingsFile::readInto(m_values, file.readAll());
+    m_onDisk = file.readAll();
+    SettingsFile::readInto(m_values, m_onDisk);
     Q_EMIT loaded();
     return LoadResult::Loaded;
 }
@@ -48,7 +49,36 @@ bool SettingsStore::save() {
                           .arg(file.fileName(), file.errorString()));
         return false;
     }
+    m_onDisk = content;
     return true;
+}
+
+bool SettingsStore::reload() {
+    QFile file(filePath());
+    if (m_folder.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (content == m_onDisk || !SettingsFile::parses(content))
+        return false;
+    m_onDisk = content;
+    SettingsMap fresh = SettingsFile::defaults();
+    SettingsFile::readInto(fresh, content);
+    QStringList changedKeys;
+    for (const auto& [key, value] : fresh.entries()) {
+        if (!m_values.contains(key) ||
+            SettingValue::toText(m_values.value(key)) != SettingValue::toText(value))
+            changedKeys.append(key);
+    }
+    for (const auto& [key, value] : m_values.entries()) {
+        if (!fresh.contains(key))
+            changedKeys.append(key);
+    }
+    // Every value is in place before the first announcement, so a service that reads several
+    // keys sees the edit whole.
+    m_values = std::move(fresh);
+    for (const QString& key : changedKeys)
+        Q_EMIT changed(key);
+    return !changedKeys.isEmpty();
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {

@@ -31,6 +31,11 @@ public:
     // Rewrites the settings file; the new file replaces the old one in a single rename, so a
     // failed save leaves the previous settings intact. False (after telling the user) on failure.
     bool save();
+    // Reads the file again after it changed on disk: when it parses and differs from what this
+    // store last read or wrote, its values replace the current ones, and each key whose value that
+    // changed is announced. A file that does not parse (half-written, say) is left for the next
+    // change. True when something changed.
+    bool reload();
 
     const SettingsMap& values() const { return m_values; }
     QVariant value(const QString& key) const { return m_values.value(key); }
@@ -86,4 +91,6 @@ private:
     QString m_folder;
     Alerts& m_alerts;
     SettingsMap m_values;
+    // The file's content as this store last read or wrote it: its own saves are no news.
+    QByteArray m_onDisk;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // skelvane-virtual-printer --port N --folder DIR [--label NAME]
-// Stands in for a network label printer on loopback; every job lands as a file in DIR.
+// Stands in for a network label printer on loopback; every job lands as a file in DIR and is
+// told in a line on standard output.
 #include "PrinterListener.h"
 
 #include <QCommandLineParser>
@@ -32,5 +33,16 @@ int main(int argc, char** argv) {
     }
     // The chosen port goes to standard output so a script can pick port 0 and learn it.
     QTextStream(stdout) << listener.port() << Qt::endl;
+    // Then one line per job, so whoever started it sees each label arrive.
+    const QString label = parser.value(QStringLiteral("label"));
+    QObject::connect(&listener, &PrinterListener::jobReceived, &app,
+                     [label](const QByteArray& bytes, const QString& filePath) {
+                         QTextStream out(stdout);
+                         out << label << ": job of " << bytes.size() << " bytes";
+                         if (filePath.isEmpty())
+                             out << ", not kept" << Qt::endl;
+                         else
+                             out << ", kept as " << filePath << Qt::endl;
+                     });
     return app.exec();
 }

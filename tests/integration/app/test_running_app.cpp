@@ -260,4 +260,89 @@ TEST(RunningApp, unhandledNullObjectErrorPostsOneReportAndEnds) {
               QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
 }
 
+// A build that names no report address keeps the report on this machine and says where at the
+// next start.
+TEST(RunningApp, unhandledErrorWithoutAReportAddressIsKeptAndToldAtTheNextStart) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    {
+        SkelvaneProcess app(folders);
+        app.environment().insert(QStringLiteral("SKELVANE_CRASH_REPORT_URL"), QString());
+        ASSERT_TRUE(app.start());
+        app.launch({QStringLiteral("--test-unhandled-error")});
+        ASSERT_TRUE(app.waitForExit(40000));
+        EXPECT_TRUE(app.errorOutput().contains("skelvane: crash report saved in "))
+            << app.errorOutput().constData();
+    }
+    const QDir reports(QDir(folders.supportFolder()).filePath(QStringLiteral("crash-reports")));
+    const QStringList names = reports.entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+    ASSERT_EQ(names.size(), 1) << reports.path().toStdString();
+    const QString report = reports.filePath(names.first());
+    const QByteArray text = readAll(report);
+    EXPECT_TRUE(text.startsWith("App: skelvane\nVersion: 2025.10.16\n\nNilObjectException\n\n"
+                                "NilObjectError\n\n"))
+        << text.constData();
+
+    SkelvaneProcess next(folders);
+    ASSERT_TRUE(next.start());
+    EXPECT_TRUE(next.waitForErrorOutput(
+        "skelvane: Skelvane Quit Unexpectedly\n\nA report of the error was saved in:\n" +
+        report.toUtf8() + '\n'))
+        << next.errorOutput().constData();
+}
+
+// A free port below the ephemeral range, where no test's outgoing connection takes it meanwhile.
+quint16 quietPort() {
+    for (quint16 port = quint16(20000 + QCoreApplication::applicationPid() % 10000);; ++port) {
+        QTcpServer probe;
+        if (port < 32000 && probe.listen(QHostAddress::LocalHost, port))
+            return port;
+        if (port >= 32000)
+            port = 20000;
+    }
+}
+
+// Whether a socket listens on `port`, as the kernel lists them: a probe connection would race
+// the test's own sockets.
+bool listenedOn(quint16 port) {
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        for (const QByteArray& line : readAll(QString::fromLatin1(table)).split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // sl, local address, remote address, state ("0A": listening)
+            if (fields.size() > 3 && fields[1].endsWith(local) && fields[3] == "0A")
+                return true;
+        }
+    }
+    return false;
+}
+
+// A box without a desktop is set up in the settings file: the running program takes a whole edit
+// (here, the web service switched on) and leaves a half-written one alone.
+TEST(RunningApp, settingsFileEditedWhileRunningIsTakenOnceWhole) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    // Past start-up, which may save the file itself.
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+    const quint16 port = quietPort();
+    const QString path = QDir(folders.supportFolder()).filePath(QStringLiteral("skelPrfs.prf"));
+    const auto write = [&path](const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | mode) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write("askPrinter:False\rshowNotifications:False\rWebService:True\r"
+                      "WebService_Port:" +
+                          QByteArray::number(port),
+                      QIODevice::Truncate));
+    spinFor(1500);
+    EXPECT_FALSE(listenedOn(port)) << app.errorOutput().constData();
+
+    ASSERT_TRUE(write("\r", QIODevice::Append));
+    EXPECT_TRUE(spinUntil([&] { return listenedOn(port); }, 10000))
+        << app.errorOutput().constData();
+}
+
 } // namespace

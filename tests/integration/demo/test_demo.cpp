@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The demo behind the run command, started headless as a user would start it: a file dropped into
-// its watch folder and a label sent with the printed curl line both land under printed/, and
-// everything it started is gone once it is stopped.
+// The demo behind the run command, started headless as a user would start it: a label sent with
+// the printed curl line, a file dropped into its watch folder and one handed over with
+// "scripts/demo open" all land under printed/, each told in a line, and everything it started is
+// gone once it is stopped.
 #include "support/Rig.h"
 #include "support/TestFolders.h"
 
@@ -122,6 +123,18 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     }
     EXPECT_EQ(pids.size(), 4); // CUPS, Skelvane and two virtual printers
 
+    // Through the web service, with the curl line exactly as printed, as soon as the banner is
+    // out: it comes once Skelvane answers. The reply ends its line.
+    QProcess client;
+    client.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), curl});
+    ASSERT_TRUE(client.waitForFinished(30000));
+    const QByteArray replied = client.readAllStandardOutput();
+    EXPECT_TRUE(replied.endsWith("}\n")) << replied.constData();
+    const QJsonObject reply = QJsonDocument::fromJson(replied).object();
+    EXPECT_EQ(reply.value(QStringLiteral("Status")).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(reply.value(QStringLiteral("Jobs")).toArray().size(), 1) << replied.constData();
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 1; }, 20000));
+
     // Through the watched folder.
     const QByteArray label("^XA^FO20,20^A0N,40,40^FDFrom the watch folder^FS^XZ\r\n");
     {
@@ -129,17 +142,34 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
         ASSERT_TRUE(drop.open(QIODevice::WriteOnly));
         drop.write(label);
     }
-    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 1; }, 20000));
-    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).first())), label);
-
-    // Through the web service, with the curl line exactly as printed.
-    QProcess client;
-    client.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), curl});
-    ASSERT_TRUE(client.waitForFinished(30000));
-    const QJsonObject reply = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
-    EXPECT_EQ(reply.value(QStringLiteral("Status")).toString(), QStringLiteral("Success"));
-    EXPECT_EQ(reply.value(QStringLiteral("Jobs")).toArray().size(), 1);
     ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 2; }, 20000));
+    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), label);
+
+    // Handed to the demo's own instance from another terminal, relative to that one's folder.
+    const QByteArray opened("^XA^FO20,20^A0N,40,40^FDOpened in the demo^FS^XZ\r\n");
+    folders.writeFile(QStringLiteral("home/elsewhere/opened.zpl"), opened);
+    QProcess open;
+    open.setProcessEnvironment(env);
+    open.setWorkingDirectory(QDir(folders.home()).filePath(QStringLiteral("elsewhere")));
+    open.setProcessChannelMode(QProcess::MergedChannels);
+    open.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/demo"),
+               {QStringLiteral("open"), QStringLiteral("opened.zpl")});
+    ASSERT_TRUE(open.waitForFinished(30000));
+    EXPECT_EQ(open.exitCode(), 0) << open.readAll().constData();
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 3; }, 20000));
+    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), opened);
+
+    // One line per job that reached a virtual printer.
+    const auto jobLines = [&] {
+        demo.waitForReadyRead(50);
+        output += demo.readAll();
+        return output.count("Demo_Label_203: job of ");
+    };
+    EXPECT_TRUE(waitFor([&] { return jobLines() == 3; }, 10000)) << output.constData();
+    const QByteArray dropLine = "Demo_Label_203: job of " + QByteArray::number(label.size()) +
+                                " bytes, kept as " +
+                                QDir(printed).filePath(filesIn(printed).at(1)).toUtf8() + '\n';
+    EXPECT_TRUE(output.contains(dropLine)) << output.constData();
 
     ::kill(pid_t(demo.processId()), SIGTERM);
     ASSERT_TRUE(demo.waitForFinished(20000));

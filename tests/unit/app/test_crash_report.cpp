@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CrashReport.h"
+#include "app/CrashReportFolder.h"
 #include "app/KeyNotFoundError.h"
 #include "app/NilObjectError.h"
 #include "support/QtPrinters.h"
+#include "support/TestFolders.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,10 +124,38 @@ TEST(CrashReport, unreachableServerEndsTheSendWithinTheTimeOut) {
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
-TEST(CrashReport, productionAddressIsHttps) {
-    EXPECT_EQ(QUrl(QString::fromLatin1(CrashReport::Endpoint)).scheme(), QStringLiteral("https"));
-    EXPECT_EQ(QUrl(QString::fromLatin1(CrashReport::Endpoint)).path(),
-              QStringLiteral("/bugreporter/report.php"));
+// Reports go nowhere the builder did not name, and a named address is https.
+TEST(CrashReport, addressIsTheBuildsOwnAndHttps) {
+    const QUrl address(QString::fromUtf8(CrashReport::BuildAddress));
+    EXPECT_EQ(CrashReport::endpoint(), address);
+    if (!address.isEmpty()) {
+        EXPECT_EQ(address.scheme(), QStringLiteral("https"));
+    }
+}
+
+// Kept reports: named by their time, never over one another, each told once.
+TEST(CrashReportFolder, keepsEachReportAndTellsItOnce) {
+    QTemporaryDir support;
+    const QString folder = CrashReportFolder::path(support.path());
+    EXPECT_TRUE(CrashReportFolder::takeUntold(folder).isEmpty());
+
+    const QDateTime when(QDate(2025, 10, 16), QTime(9, 5, 7));
+    const QString first = CrashReportFolder::save(folder, QStringLiteral("App: a\n"), when);
+    const QString second = CrashReportFolder::save(folder, QStringLiteral("App: b\n"), when);
+    EXPECT_EQ(first, folder + QStringLiteral("/crash-20251016-090507.txt"));
+    EXPECT_EQ(second, folder + QStringLiteral("/crash-20251016-090507-2.txt"));
+    EXPECT_EQ(readAll(first), QByteArray("App: a\n"));
+    EXPECT_EQ(readAll(second), QByteArray("App: b\n"));
+
+    EXPECT_EQ(CrashReportFolder::takeUntold(folder), (QStringList{first, second}));
+    EXPECT_TRUE(CrashReportFolder::takeUntold(folder).isEmpty());
+    const QString third =
+        CrashReportFolder::save(folder, QStringLiteral("App: c\n"), when.addDays(1));
+    EXPECT_EQ(CrashReportFolder::takeUntold(folder), QStringList{third});
+    EXPECT_EQ(
+        CrashReportFolder::notice({first, third}),
+        QStringLiteral("Skelvane Quit Unexpectedly\n\nA report of the error was saved in:\n") +
+            first + QLatin1Char('\n') + third);
 }
 
 } // namespace

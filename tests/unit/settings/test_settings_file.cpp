@@ -273,3 +273,69 @@ TEST(SettingValue, conversionsFollowTheReadingRules) {
 }
 
 } // namespace
+
+struct ParseCase {
+    const char* name;
+    QByteArray content;
+    bool parses;
+};
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsFileParse : public ::testing::TestWithParam<ParseCase> {};
+
+// A hand edit is taken only whole: a file cut short stops inside a line.
+TEST_P(SettingsFileParse, takesOnlyWholeFiles) {
+    EXPECT_EQ(SettingsFile::parses(GetParam().content), GetParam().parses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFileParse,
+    ::testing::Values(ParseCase{"whole", DefaultsFile, true},
+                      ParseCase{"editorsLineFeed", "askPrinter:True\r\n", true},
+                      ParseCase{"emptyValue", "watchLocation:\r", true},
+                      ParseCase{"cutInsideALine", "askPrinter:True\rWebService_Po", false},
+                      ParseCase{"cutAfterTheColon", "askPrinter:True\rWebService:", false},
+                      ParseCase{"empty", "", false},
+                      ParseCase{"lineWithoutColon", "askPrinter:True\rWebService\r", false},
+                      ParseCase{"emptyKey", ":True\r", false},
+                      ParseCase{"blankLine", "askPrinter:True\r\r", false},
+                      ParseCase{"cutInsideACharacter", "watchLocation:/srv/\xc3\r", false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
+    StoreFolder f;
+    f.writeSettings("askPrinter:False\rWebService:False\rWebService_Port:6632\rOwnKey:x\r");
+    f.store.load();
+    QStringList announced;
+    bool wholeAtFirst = false;
+    QObject::connect(&f.store, &SettingsStore::changed, [&](const QString& key) {
+        if (announced.isEmpty())
+            wholeAtFirst = f.store.webService() && f.store.webServicePort() == 7001;
+        announced.append(key);
+    });
+
+    // Half-written: nothing is taken, and the same file whole is taken later.
+    f.writeSettings("askPrinter:False\rWebService:True\rWebService_Po");
+    EXPECT_FALSE(f.store.reload());
+    EXPECT_FALSE(f.store.webService());
+    f.writeSettings("askPrinter:False\rWebService:True\rWebService_Port:7001\r");
+    EXPECT_TRUE(f.store.reload());
+    EXPECT_EQ(announced,
+              (QStringList{QStringLiteral("WebService"), QStringLiteral("WebService_Port"),
+                           QStringLiteral("OwnKey")}));
+    EXPECT_TRUE(wholeAtFirst);
+    EXPECT_FALSE(f.store.contains(QStringLiteral("OwnKey")));
+    EXPECT_EQ(f.store.webServicePort(), 7001);
+
+    // The store's own save, and a file read already, are no news.
+    announced.clear();
+    f.store.setValue(QStringLiteral("askPrinter"), true);
+    announced.clear();
+    ASSERT_TRUE(f.store.save());
+    EXPECT_FALSE(f.store.reload());
+    EXPECT_FALSE(f.store.reload());
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
