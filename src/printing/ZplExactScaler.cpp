@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printing/ZplExactScaler.h"
+
+#include "printing/MonoBitmap.h"
+#include "printing/ZplGraphicCodec.h"
+#include "printing/ZplTokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Kind = ZplExactScaler::Kind;
+
+constexpr int MaxPosition = 6;
+
+struct Row {
+    bool known = false;
+    std::array<Kind, MaxPosition + 1> at{}; // index 1..6
+};
+using Table = std::array<std::array<Row, 128>, 128>;
+
+const Table& commandTable() {
+    static const Table table = [] {
+        Table t{};
+        auto add = [&t](const char* name, std::initializer_list<std::pair<int, Kind>> kinds) {
+            Row& row = t[uchar(name[0])][uchar(name[1])];
+            row.known = true;
+            for (const auto& [position, kind] : kinds)
+                row.at[size_t(position)] = kind;
+        };
+        const Kind P = Kind::Position;
+        const Kind S = Kind::Size;
+        for (const char* name : {"FO", "FT", "LH"})
+            add(name, {{1, P}, {2, P}});
+        for (const char* name : {"LT", "LS"})
+            add(name, {{1, P}});
+        for (const char* name : {"PW", "LL", "ML"})
+            add(name, {{1, S}});
+        for (const char* name : {"GB", "GD", "GE"})
+            add(name, {{1, S}, {2, S}, {3, S}});
+        add("GC", {{1, S}, {2, S}});
+        add("GS", {{2, S}, {3, S}});
+        add("FB", {{1, S}, {3, P}, {5, P}});
+        add("TB", {{2, S}, {3, S}});
+        add("FP", {{2, P}});
+        add("FM", {{1, P}, {2, P}, {3, P}, {4, P}, {5, P}, {6, P}});
+        // Bar code heights: second parameter for most, third where a check digit flag comes
+        // first.
+        for (const char* name :
+             {"BC", "B2", "BA", "B8", "B9", "BE", "BU", "BS", "BI", "BJ", "BL", "BZ", "B5", "BF"})
+            add(name, {{2, S}});
+        for (const char* name : {"B1", "B3", "BK", "BM", "BP"})
+            add(name, {{3, S}});
+        // Row heights counted in modules.
+        for (const char* name : {"B7", "BB", "B4"})
+            add(name, {{2, Kind::Rows}});
+        add("BQ", {{3, Kind::Magnification}});
+        add("BO", {{2, Kind::Magnification}});
+        add("B0", {{2, Kind::Magnification}});
+        add("BX", {{2, S}});
+        add("BR", {{3, Kind::Magnification}, {5, S}});
+        add("BT", {{2, S}, {4, S}, {5, S}, {6, S}});
+        return t;
+    }();
+    return table;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+const char* findComma(const char* b, const char* e) {
+    return static_cast<const char*>(std::memchr(b, ',', size_t(e - b)));
+}
+
+void trim(const char*& b, const char*& e) {
+    while (b < e && isSpace(*b))
+        ++b;
+    while (e > b && isSpace(e[-1]))
+        --e;
+}
+
+// A trimmed text that is a plain decimal number of modest size ("12", "-3", "2.5"); nullopt
+// for anything else, which is then left as it is.
+std::optional<double> numberIn(const char* b, const char* e) {
+    trim(b, e);
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-')) {
+        negative = *b == '-';
+        ++b;
+    }
+    double value = 0;
+    int digits = 0;
+    while (b < e && isDigit(*b) && digits < 10) {
+        value = value * 10 + (*b++ - '0');
+        ++digits;
+    }
+    if (b < e && *b == '.') {
+        ++b;
+        double unit = 0.1;
+        for (int fraction = 0; b < e && isDigit(*b) && fraction < 10; ++fraction, unit /= 10) {
+            value += (*b++ - '0') * unit;
+            ++digits;
+        }
+    }
+    if (b != e || digits == 0)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// The dot matrix of the bitmap fonts A-H, in dots; font E is drawn on a larger matrix from
+// 12 dots/mm up.
+std::optional<std::pair<double, double>> bitmapCell(char font, double dotsPerMm) {
+    switch (font) {
+    case 'A':
+        return std::pair{9.0, 5.0};
+    case 'B':
+        return std::pair{11.0, 7.0};
+    case 'C':
+    case 'D':
+        return std::pair{18.0, 10.0};
+    case 'E':
+        return dotsPerMm >= 11.5 ? std::pair{42.0, 20.0} : std::pair{28.0, 15.0};
+    case 'F':
+        return std::pair{26.0, 13.0};
+    case 'G':
+        return std::pair{60.0, 40.0};
+    case 'H':
+        return std::pair{21.0, 13.0};
+    default:
+        return std::nullopt;
+    }
+}
+
+qint64 magnification(double dots, double cell) {
+    return std::clamp<qint64>(std::llround(dots / cell), 1, 10);
+}
+
+// Room for graphics: a few megabytes, and more for a longer text.
+constexpr qint64 BaseImageBudget = 4 << 20;
+constexpr qint64 ImageBudgetPerByte = 256;
+
+} // namespace
+
+ZplExactScaler::ZplExactScaler(double fromDotsPerMm, double toDotsPerMm)
+    : m_factor(toDotsPerMm / fromDotsPerMm), m_fromDotsPerMm(fromDotsPerMm),
+      m_toDotsPerMm(toDotsPerMm) {}
+
+QByteArray ZplExactScaler::run(const QByteArray& zpl) {
+    m_out.clear();
+    m_out.reserve(zpl.size() + zpl.size() / 4 + 16);
+    m_imageBudget =
+        BaseImageBudget + std::min<qint64>(zpl.size(), qint64(1) << 40) * ImageBudgetPerByte;
+    ZplTokenizer tokenizer(zpl);
+    ZplToken token;
+    while (tokenizer.next(token))
+        command(token);
+    return std::move(m_out);
+}
+
+void ZplExactScaler::command(const ZplToken& token) {
+    const char a = token.name[0];
+    const char b = token.name[1];
+    if (token.kind == ZplToken::Kind::Control) {
+        if (!(a == 'D' && b == 'G' && downloadGraphic(token)))
+            m_out.append(token.begin, token.end - token.begin);
+        return;
+    }
+    if (token.kind == ZplToken::Kind::Format) {
+        if (a == 'A' && token.end - token.begin >= 2) {
+            m_out.append(token.begin, token.end - token.begin >= 3 ? 3 : 2);
+            font(token.parameters(), token.end, b);
+            return;
+        }
+        if (a == 'C' && b == 'F') {
+            m_out.append(token.begin, 3);
+            const char* p = token.parameters();
+            const char* comma = findComma(p, token.end);
+            const char* nameEnd = comma ? comma : token.end;
+            const char* nameBegin = p;
+            trim(nameBegin, nameEnd);
+            if (nameBegin < nameEnd)
+                m_defaultFont = *nameBegin;
+            m_out.append(p, (comma ? comma : token.end) - p);
+            // From the comma on, ^CF reads like ^A after its orientation.
+            if (comma)
+                font(comma, token.end, m_defaultFont);
+            return;
+        }
+        if (a == 'B' && b == 'Y') {
+            m_out.append(token.begin, 3);
+            barModule(token.parameters(), token.end);
+            return;
+        }
+        if (a == 'G' && b == 'F' && graphicField(token))
+            return;
+        if (uchar(a) < 128 && uchar(b) < 128) {
+            const Row& row = commandTable()[uchar(a)][uchar(b)];
+            if (row.known) {
+                m_out.append(token.begin, 3);
+                parameters(token.parameters(), token.end, row.at.data(), MaxPosition);
+                return;
+            }
+        }
+    }
+    m_out.append(token.begin, token.end - token.begin);
+}
+
+std::optional<qint64> ZplExactScaler::scaled(Kind kind, double value) const {
+    const double product = value * m_factor;
+    if (!std::isfinite(product) || std::fabs(product) > 1e12)
+        return std::nullopt;
+    const qint64 nearest = std::llround(product);
+    switch (kind) {
+    case Kind::Keep:
+        return std::nullopt;
+    case Kind::Position:
+        return nearest;
+    case Kind::Size:
+        return value > 0 ? std::max<qint64>(1, nearest) : nearest;
+    case Kind::Module:
+    case Kind::Magnification:
+        if (value <= 0)
+            return std::nullopt;
+        return std::clamp<qint64>(nearest, 1, 10);
+    case Kind::Rows:
+        if (value <= 0)
+            return std::nullopt;
+        return std::max<qint64>(1, std::llround(product * m_moduleFrom / m_moduleTo));
+    }
+    return std::nullopt;
+}
+
+// Each listed parameter that is a number gets its scaled value in place of the number; spaces
+// around it, and everything else, stay.
+void ZplExactScaler::parameters(const char* b, const char* e, const Kind* kinds, int count) {
+    int last = 0;
+    for (int i = 1; i <= count; ++i) {
+        if (kinds[i] != Kind::Keep)
+            last = i;
+    }
+    const char* p = b;
+    for (int position = 1; position <= last; ++position) {
+        const char* comma = findComma(p, e);
+        const char* pieceEnd = comma ? comma : e;
+        const std::optional<double> value =
+            kinds[position] == Kind::Keep ? std::nullopt : numberIn(p, pieceEnd);
+        const std::optional<qint64> result = value ? scaled(kinds[position], *value) : std::nullopt;
+        if (result) {
+            const char* numberBegin = p;
+            const char* numberEnd = pieceEnd;
+            trim(numberBegin, numberEnd);
+            m_out.append(p, numberBegin - p);
+            m_out.append(QByteArray::number(*result));
+            m_out.append(numberEnd, pieceEnd - numberEnd);
+        } else {
+            m_out.append(p, pieceEnd - p);
+        }
+        if (!comma)
+            return;
+        m_out.append(',');
+        p = comma + 1;
+    }
+    m_out.append(p, e - p);
+}
+
+// ^BY: the module width to the nearest dot, the ratio as it is (so wide bars stay the same
+// multiple of the narrow ones), the height scaled.
+void ZplExactScaler::barModule(const char* b, const char* e) {
+    const char* comma = findComma(b, e);
+    const std::optional<double> width = numberIn(b, comma ? comma : e);
+    const std::optional<qint64> module = width ? scaled(Kind::Module, *width) : std::nullopt;
+    static constexpr Kind kinds[] = {Kind::Keep, Kind::Module, Kind::Keep, Kind::Size};
+    parameters(b, e, kinds, 3);
+    if (module) {
+        m_moduleFrom = *width;
+        m_moduleTo = double(*module);
+    }
+}
+
+// The sizes of ^A (from the orientation on) and ^CF (from the comma after the font on). A
+// bitmap font keeps its letter: its height and width become the nearest whole magnification at
+// the target, written out in full (a missing one follows the other, as the printer does).
+// Other fonts scale like any size.
+void ZplExactScaler::font(const char* b, const char* e, char name) {
+    const auto cellFrom = bitmapCell(name, m_fromDotsPerMm);
+    const auto cellTo = bitmapCell(name, m_toDotsPerMm);
+    // ^A: orientation, height, width; ^CF (from its first comma): "", height, width.
+    const char* comma1 = findComma(b, e);
+    if (!cellFrom || !cellTo || !comma1) {
+        static constexpr Kind kinds[] = {Kind::Keep, Kind::Keep, Kind::Size, Kind::Size};
+        parameters(b, e, kinds, 3);
+        return;
+    }
+    const char* comma2 = findComma(comma1 + 1, e);
+    const char* comma3 = comma2 ? findComma(comma2 + 1, e) : nullptr;
+    const std::optional<double> height = numberIn(comma1 + 1, comma2 ? comma2 : e);
+    const std::optional<double> width =
+        comma2 ? numberIn(comma2 + 1, comma3 ? comma3 : e) : std::nullopt;
+    const bool hasHeight = height && *height > 0;
+    const bool hasWidth = width && *width > 0;
+    qint64 heightTimes = hasHeight ? magnification(*height, cellFrom->first) : 1;
+    qint64 widthTimes = hasWidth ? magnification(*width, cellFrom->second) : heightTimes;
+    if (!hasHeight && hasWidth)
+        heightTimes = widthTimes;
+    const auto target = [this](qint64 times, double from, double to) {
+        return magnification(double(times) * from * m_factor, to) * qint64(to);
+    };
+    m_out.append(b, comma1 - b);
+    m_out.append(',');
+    m_out.append(QByteArray::number(target(heightTimes, cellFrom->first, cellTo->first)));
+    m_out.append(',');
+    m_out.append(QByteArray::number(target(widthTimes, cellFrom->second, cellTo->second)));
+    if (comma3) {
+        m_out.append(comma3, e - comma3);
+    } else {
+        const char* tail = e;
+        while (tail > comma1 && isSpace(tail[-1]))
+            --tail;
+        m_out.append(tail, e - tail);
+    }
+}
+
+// Decodes one graphic, resamples it and encodes it again in its own form; false (nothing
+// written) when it cannot be decoded or is beyond the budget.
+bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, qint64 totalBytes,
+                              qint64 rowBytes, QByteArray& image, qint64& newTotal,
+                              qint64& newRowBytes) {
+    if (totalBytes <= 0 || rowBytes <= 0 || totalBytes > m_imageBudget)
+        return false;
+    const qint64 rows = (totalBytes + rowBytes - 1) / rowBytes;
+    const qint64 sourceBytes = rows * rowBytes;
+    const qint64 resultBytes =
+        MonoBitmap::resampledSize(qsizetype(rowBytes), qsizetype(rows), m_factor, m_imageBudget);
+    if (sourceBytes > m_imageBudget || resultBytes < 0 || sourceBytes + resultBytes > m_imageBudget)
+        return false;
+    QByteArray source;
+    if (form == 'B') {
+        source = QByteArray(qsizetype(sourceBytes), '\0');
+        std::memcpy(source.data(), data, size_t(std::min<qint64>(dataEnd - data, sourceBytes)));
+    } else {
+        auto decoded =
+            ZplGraphicCodec::decode(data, dataEnd, qsizetype(rowBytes), qsizetype(sourceBytes));
+        if (!decoded)
+            return false;
+        source = std::move(*decoded);
+    }
+    m_imageBudget -= sourceBytes + resultBytes;
+    const MonoBitmap bitmap = MonoBitmap(qsizetype(rowBytes), source).resampled(m_factor);
+    newTotal = bitmap.bytes().size();
+    newRowBytes = bitmap.rowBytes();
+    image = form == 'B' ? bitmap.bytes()
+                        : ZplGraphicCodec::encode(bitmap.bytes(), bitmap.rowBytes(),
+                                                  ZplGraphicCodec::formOf(data, dataEnd));
+    return true;
+}
+
+namespace {
+
+// Whole non-negative numbers of up to 12 digits, spaces around allowed.
+std::optional<qint64> countIn(const char* b, const char* e) {
+    trim(b, e);
+    if (b == e || e - b > 12)
+        return std::nullopt;
+    qint64 value = 0;
+    for (; b < e; ++b) {
+        if (!isDigit(*b))
+            return std::nullopt;
+        value = value * 10 + (*b - '0');
+    }
+    return value;
+}
+
+// The first `count` commas of [b, e); false when there are fewer.
+bool commas(const char* b, const char* e, const char** found, int count) {
+    for (int i = 0; i < count; ++i) {
+        found[i] = findComma(b, e);
+        if (!found[i])
+            return false;
+        b = found[i] + 1;
+    }
+    return true;
+}
+
+// Where graphic data written as text ends: its trailing line breaks and spaces stay after it.
+const char* textDataEnd(const char* b, const char* e) {
+    while (e > b && isSpace(e[-1]))
+        --e;
+    return e;
+}
+
+} // namespace
+
+// ^GFa,b,c,d,data: a the form (A hex or ZB64 text, B raw bytes, C compressed bytes), b the bytes
+// sent, c the bytes of the image, d the bytes of a row.
+bool ZplExactScaler::graphicField(const ZplToken& token) {
+    const char* p = token.parameters();
+    const char* c[4] = {};
+    if (!commas(p, token.end, c, 4))
+        return false;
+    const char* formBegin = p;
+    const char* formEnd = c[0];
+    trim(formBegin, formEnd);
+    if (formEnd - formBegin != 1)
+        return false;
+    char form = *formBegin;
+    form = (form >= 'a' && form <= 'z') ? char(form - 'a' + 'A') : form;
+    const auto sent = countIn(c[0] + 1, c[1]);
+    const auto total = countIn(c[1] + 1, c[2]);
+    const auto rowBytes = countIn(c[2] + 1, c[3]);
+    if (!sent || !total || !rowBytes)
+        return false;
+    const char* data = c[3] + 1;
+    const char* dataEnd = token.end;
+    if (form == 'B' || form == 'C') {
+        dataEnd = data + std::min<qint64>(*sent, token.end - data);
+        // Compressed bytes are read only when they are ZB64 text.
+        if (form == 'C' && ZplGraphicCodec::formOf(data, dataEnd) == ZplGraphicCodec::Form::Hex)
+            return false;
+    } else if (form == 'A') {
+        dataEnd = textDataEnd(data, token.end);
+    } else {
+        return false;
+    }
+    QByteArray image;
+    qint64 newTotal = 0;
+    qint64 newRowBytes = 0;
+    if (!resample(form == 'C' ? 'A' : form, data, dataEnd, *total, *rowBytes, image, newTotal,
+                  newRowBytes))
+        return false;
+    m_out.append(token.begin, formEnd - token.begin);
+    m_out.append(',');
+    m_out.append(QByteArray::number(form == 'A' ? newTotal : qint64(image.size())));
+    m_out.append(',');
+    m_out.append(QByteArray::number(newTotal));
+    m_out.append(',');
+    m_out.append(QByteArray::number(newRowBytes));
+    m_out.append(',');
+    m_out.append(image);
+    m_out.append(dataEnd, token.end - dataEnd);
+    return true;
+}
+
+// ~DGd:o.x,t,w,data: t the bytes of the image, w the bytes of a row, the data as ^GFA's.
+bool ZplExactScaler::downloadGraphic(const ZplToken& token) {
+    const char* p = token.parameters();
+    const char* c[3] = {};
+    if (!commas(p, token.end, c, 3))
+        return false;
+    const auto total = countIn(c[0] + 1, c[1]);
+    const auto rowBytes = countIn(c[1] + 1, c[2]);
+    if (!total || !rowBytes)
+        return false;
+    const char* data = c[2] + 1;
+    const char* dataEnd = textDataEnd(data, token.end);
+    QByteArray image;
+    qint64 newTotal = 0;
+    qint64 newRowBytes = 0;
+    if (!resample('A', data, dataEnd, *total, *rowBytes, image, newTotal, newRowBytes))
+        return false;
+    m_out.append(token.begin, c[0] + 1 - token.begin);
+    m_out.append(QByteArray::number(newTotal));
+    m_out.append(',');
+    m_out.append(QByteArray::number(newRowBytes));
+    m_out.append(',');
+    m_out.append(image);
+    m_out.append(dataEnd, token.end - dataEnd);
+    return true;
+}
