@@ -114,8 +114,8 @@ std::optional<double> numberIn(const char* b, const char* e) {
     return negative ? -value : value;
 }
 
-// The dot matrix of the bitmap fonts A-H, in dots; font E is drawn on a larger matrix from
-// 12 dots/mm up.
+// The dot matrix of the bitmap fonts A-H, in dots; the OCR fonts E and H are drawn on larger
+// matrices from 12 dots/mm up.
 std::optional<std::pair<double, double>> bitmapCell(char font, double dotsPerMm) {
     switch (font) {
     case 'A':
@@ -132,14 +132,22 @@ std::optional<std::pair<double, double>> bitmapCell(char font, double dotsPerMm)
     case 'G':
         return std::pair{60.0, 40.0};
     case 'H':
-        return std::pair{21.0, 13.0};
+        return dotsPerMm >= 11.5 ? std::pair{34.0, 22.0} : std::pair{21.0, 13.0};
     default:
         return std::nullopt;
     }
 }
 
+// The nearest whole number, 1 to 10; halfway goes down, so that text and bar codes that cannot
+// keep their size exactly rather stay inside the space the label gave them.
+qint64 nearestTimes(double value) {
+    const double whole = std::floor(value);
+    const qint64 times = qint64(value - whole > 0.5 ? whole + 1 : whole);
+    return std::clamp<qint64>(times, 1, 10);
+}
+
 qint64 magnification(double dots, double cell) {
-    return std::clamp<qint64>(std::llround(dots / cell), 1, 10);
+    return nearestTimes(dots / cell);
 }
 
 // Room for graphics: a few megabytes, and more for a longer text.
@@ -225,6 +233,9 @@ std::optional<qint64> ZplExactScaler::scaled(Kind kind, double value) const {
     case Kind::Size:
         return value > 0 ? std::max<qint64>(1, nearest) : nearest;
     case Kind::Module:
+        if (value <= 0)
+            return std::nullopt;
+        return nearestTimes(product);
     case Kind::Magnification:
         if (value <= 0)
             return std::nullopt;
