@@ -114,6 +114,17 @@ std::optional<double> numberIn(const char* b, const char* e) {
     return negative ? -value : value;
 }
 
+// std::llround for values below 2^52, inline: x minus its whole part is exact.
+qint64 roundHalfAway(double x) {
+    const auto whole = qint64(x);
+    const double rest = x - double(whole);
+    if (rest >= 0.5)
+        return whole + 1;
+    if (rest <= -0.5)
+        return whole - 1;
+    return whole;
+}
+
 // The dot matrix of the bitmap fonts A-H, in dots; the OCR fonts E and H are drawn on larger
 // matrices from 12 dots/mm up.
 std::optional<std::pair<double, double>> bitmapCell(char font, double dotsPerMm) {
@@ -157,19 +168,18 @@ constexpr qint64 ImageBudgetPerByte = 256;
 } // namespace
 
 ZplExactScaler::ZplExactScaler(double fromDotsPerMm, double toDotsPerMm)
-    : m_factor(toDotsPerMm / fromDotsPerMm), m_fromDotsPerMm(fromDotsPerMm),
-      m_toDotsPerMm(toDotsPerMm) {}
+    : m_out(0), m_factor(toDotsPerMm / fromDotsPerMm), m_resampler(m_factor),
+      m_fromDotsPerMm(fromDotsPerMm), m_toDotsPerMm(toDotsPerMm) {}
 
 QByteArray ZplExactScaler::run(const QByteArray& zpl) {
-    m_out.clear();
-    m_out.reserve(zpl.size() + zpl.size() / 4 + 16);
+    m_out = ByteWriter(zpl.size() + zpl.size() / 2 + 16);
     m_imageBudget =
         BaseImageBudget + std::min<qint64>(zpl.size(), qint64(1) << 40) * ImageBudgetPerByte;
     ZplTokenizer tokenizer(zpl);
     ZplToken token;
     while (tokenizer.next(token))
         command(token);
-    return std::move(m_out);
+    return m_out.take();
 }
 
 void ZplExactScaler::command(const ZplToken& token) {
@@ -177,17 +187,17 @@ void ZplExactScaler::command(const ZplToken& token) {
     const char b = token.name[1];
     if (token.kind == ZplToken::Kind::Control) {
         if (!(a == 'D' && b == 'G' && downloadGraphic(token)))
-            m_out.append(token.begin, token.end - token.begin);
+            m_out.put(token.begin, token.end - token.begin);
         return;
     }
     if (token.kind == ZplToken::Kind::Format) {
         if (a == 'A' && token.end - token.begin >= 2) {
-            m_out.append(token.begin, token.end - token.begin >= 3 ? 3 : 2);
+            m_out.put(token.begin, token.end - token.begin >= 3 ? 3 : 2);
             font(token.parameters(), token.end, b);
             return;
         }
         if (a == 'C' && b == 'F') {
-            m_out.append(token.begin, 3);
+            m_out.put(token.begin, 3);
             const char* p = token.parameters();
             const char* comma = findComma(p, token.end);
             const char* nameEnd = comma ? comma : token.end;
@@ -195,14 +205,14 @@ void ZplExactScaler::command(const ZplToken& token) {
             trim(nameBegin, nameEnd);
             if (nameBegin < nameEnd)
                 m_defaultFont = *nameBegin;
-            m_out.append(p, (comma ? comma : token.end) - p);
+            m_out.put(p, (comma ? comma : token.end) - p);
             // From the comma on, ^CF reads like ^A after its orientation.
             if (comma)
                 font(comma, token.end, m_defaultFont);
             return;
         }
         if (a == 'B' && b == 'Y') {
-            m_out.append(token.begin, 3);
+            m_out.put(token.begin, 3);
             barModule(token.parameters(), token.end);
             return;
         }
@@ -211,20 +221,20 @@ void ZplExactScaler::command(const ZplToken& token) {
         if (uchar(a) < 128 && uchar(b) < 128) {
             const Row& row = commandTable()[uchar(a)][uchar(b)];
             if (row.known) {
-                m_out.append(token.begin, 3);
+                m_out.put(token.begin, 3);
                 parameters(token.parameters(), token.end, row.at.data(), MaxPosition);
                 return;
             }
         }
     }
-    m_out.append(token.begin, token.end - token.begin);
+    m_out.put(token.begin, token.end - token.begin);
 }
 
 std::optional<qint64> ZplExactScaler::scaled(Kind kind, double value) const {
     const double product = value * m_factor;
     if (!std::isfinite(product) || std::fabs(product) > 1e12)
         return std::nullopt;
-    const qint64 nearest = std::llround(product);
+    const qint64 nearest = roundHalfAway(product);
     switch (kind) {
     case Kind::Keep:
         return std::nullopt;
@@ -267,18 +277,18 @@ void ZplExactScaler::parameters(const char* b, const char* e, const Kind* kinds,
             const char* numberBegin = p;
             const char* numberEnd = pieceEnd;
             trim(numberBegin, numberEnd);
-            m_out.append(p, numberBegin - p);
-            m_out.append(QByteArray::number(*result));
-            m_out.append(numberEnd, pieceEnd - numberEnd);
+            m_out.put(p, numberBegin - p);
+            m_out.putNumber(*result);
+            m_out.put(numberEnd, pieceEnd - numberEnd);
         } else {
-            m_out.append(p, pieceEnd - p);
+            m_out.put(p, pieceEnd - p);
         }
         if (!comma)
             return;
-        m_out.append(',');
+        m_out.put(',');
         p = comma + 1;
     }
-    m_out.append(p, e - p);
+    m_out.put(p, e - p);
 }
 
 // ^BY: the module width to the nearest dot, the ratio as it is (so wide bars stay the same
@@ -323,26 +333,25 @@ void ZplExactScaler::font(const char* b, const char* e, char name) {
     const auto target = [this](qint64 times, double from, double to) {
         return magnification(double(times) * from * m_factor, to) * qint64(to);
     };
-    m_out.append(b, comma1 - b);
-    m_out.append(',');
-    m_out.append(QByteArray::number(target(heightTimes, cellFrom->first, cellTo->first)));
-    m_out.append(',');
-    m_out.append(QByteArray::number(target(widthTimes, cellFrom->second, cellTo->second)));
+    m_out.put(b, comma1 - b);
+    m_out.put(',');
+    m_out.putNumber(target(heightTimes, cellFrom->first, cellTo->first));
+    m_out.put(',');
+    m_out.putNumber(target(widthTimes, cellFrom->second, cellTo->second));
     if (comma3) {
-        m_out.append(comma3, e - comma3);
+        m_out.put(comma3, e - comma3);
     } else {
         const char* tail = e;
         while (tail > comma1 && isSpace(tail[-1]))
             --tail;
-        m_out.append(tail, e - tail);
+        m_out.put(tail, e - tail);
     }
 }
 
-// Decodes one graphic, resamples it and encodes it again in its own form; false (nothing
-// written) when it cannot be decoded or is beyond the budget.
+// Decodes one graphic into m_source and resamples it into m_image; false when it cannot be
+// decoded or is beyond the budget.
 bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, qint64 totalBytes,
-                              qint64 rowBytes, QByteArray& image, qint64& newTotal,
-                              qint64& newRowBytes) {
+                              qint64 rowBytes) {
     if (totalBytes <= 0 || rowBytes <= 0 || totalBytes > m_imageBudget)
         return false;
     const qint64 rows = (totalBytes + rowBytes - 1) / rowBytes;
@@ -351,25 +360,51 @@ bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, 
         MonoBitmap::resampledSize(qsizetype(rowBytes), qsizetype(rows), m_factor, m_imageBudget);
     if (sourceBytes > m_imageBudget || resultBytes < 0 || sourceBytes + resultBytes > m_imageBudget)
         return false;
-    QByteArray source;
+    m_source.assign(size_t(sourceBytes), 0);
     if (form == 'B') {
-        source = QByteArray(qsizetype(sourceBytes), '\0');
-        std::memcpy(source.data(), data, size_t(std::min<qint64>(dataEnd - data, sourceBytes)));
-    } else {
-        auto decoded =
-            ZplGraphicCodec::decode(data, dataEnd, qsizetype(rowBytes), qsizetype(sourceBytes));
-        if (!decoded)
-            return false;
-        source = std::move(*decoded);
+        std::memcpy(m_source.data(), data, size_t(std::min<qint64>(dataEnd - data, sourceBytes)));
+    } else if (!ZplGraphicCodec::decodeInto(data, dataEnd, qsizetype(rowBytes), m_source.data(),
+                                            qsizetype(sourceBytes))) {
+        return false;
     }
     m_imageBudget -= sourceBytes + resultBytes;
-    const MonoBitmap bitmap = MonoBitmap(qsizetype(rowBytes), source).resampled(m_factor);
-    newTotal = bitmap.bytes().size();
-    newRowBytes = bitmap.rowBytes();
-    image = form == 'B' ? bitmap.bytes()
-                        : ZplGraphicCodec::encode(bitmap.bytes(), bitmap.rowBytes(),
-                                                  ZplGraphicCodec::formOf(data, dataEnd));
+    m_image.resize(size_t(resultBytes));
+    m_imageRowBytes = (m_resampler.scaledCount(rowBytes * 8) + 7) / 8;
+    m_resampler.resample(m_source.data(), rowBytes, rows, m_image.data());
     return true;
+}
+
+// A graphic command the same as the last one up to the end of its data (a batch carries the
+// same logo on every label) gets the same translation: its head as it is, then what was written
+// for the rest. It counts against the budget like a new image.
+bool ZplExactScaler::repeatGraphic(const char* begin, const char* headEnd, const char* dataEnd) {
+    const qsizetype head = headEnd - begin;
+    const qsizetype size = dataEnd - begin;
+    if (size != m_lastGraphic.size() || head != m_lastGraphicHead ||
+        m_lastTranslation.size() > m_imageBudget ||
+        std::memcmp(begin, m_lastGraphic.constData(), size_t(size)) != 0)
+        return false;
+    m_imageBudget -= m_lastTranslation.size();
+    m_out.put(begin, head);
+    m_out.put(m_lastTranslation);
+    return true;
+}
+
+void ZplExactScaler::rememberGraphic(const char* begin, const char* headEnd, const char* dataEnd,
+                                     qsizetype written) {
+    m_lastGraphic = QByteArray(begin, dataEnd - begin);
+    m_lastGraphicHead = headEnd - begin;
+    m_lastTranslation = m_out.written(written);
+}
+
+// The resampled image in the form its source came in.
+void ZplExactScaler::writeImage(char form, const char* data, const char* dataEnd) {
+    if (form == 'B')
+        m_out.put(reinterpret_cast<const char*>(m_image.data()), qsizetype(m_image.size()));
+    else
+        ZplGraphicCodec::encodeTo(m_out, m_image.data(), qsizetype(m_image.size()),
+                                  qsizetype(m_imageRowBytes),
+                                  ZplGraphicCodec::formOf(data, dataEnd));
 }
 
 namespace {
@@ -439,22 +474,40 @@ bool ZplExactScaler::graphicField(const ZplToken& token) {
     } else {
         return false;
     }
-    QByteArray image;
-    qint64 newTotal = 0;
-    qint64 newRowBytes = 0;
-    if (!resample(form == 'C' ? 'A' : form, data, dataEnd, *total, *rowBytes, image, newTotal,
-                  newRowBytes))
+    if (repeatGraphic(token.begin, formEnd, dataEnd)) {
+        m_out.put(dataEnd, token.end - dataEnd);
+        return true;
+    }
+    if (!resample(form == 'C' ? 'A' : form, data, dataEnd, *total, *rowBytes))
         return false;
-    m_out.append(token.begin, formEnd - token.begin);
-    m_out.append(',');
-    m_out.append(QByteArray::number(form == 'A' ? newTotal : qint64(image.size())));
-    m_out.append(',');
-    m_out.append(QByteArray::number(newTotal));
-    m_out.append(',');
-    m_out.append(QByteArray::number(newRowBytes));
-    m_out.append(',');
-    m_out.append(image);
-    m_out.append(dataEnd, token.end - dataEnd);
+    const auto newTotal = qint64(m_image.size());
+    m_out.put(token.begin, formEnd - token.begin);
+    const qsizetype written = m_out.size();
+    m_out.put(',');
+    if (form == 'C') {
+        // The bytes sent are those of the ZB64 text, known once it is written.
+        ByteWriter text(newTotal * 2 + 64);
+        ZplGraphicCodec::encodeTo(text, m_image.data(), qsizetype(newTotal),
+                                  qsizetype(m_imageRowBytes),
+                                  ZplGraphicCodec::formOf(data, dataEnd));
+        m_out.putNumber(text.size());
+        m_out.put(',');
+        m_out.putNumber(newTotal);
+        m_out.put(',');
+        m_out.putNumber(m_imageRowBytes);
+        m_out.put(',');
+        m_out.put(text.take());
+    } else {
+        m_out.putNumber(newTotal);
+        m_out.put(',');
+        m_out.putNumber(newTotal);
+        m_out.put(',');
+        m_out.putNumber(m_imageRowBytes);
+        m_out.put(',');
+        writeImage(form, data, dataEnd);
+    }
+    rememberGraphic(token.begin, formEnd, dataEnd, written);
+    m_out.put(dataEnd, token.end - dataEnd);
     return true;
 }
 
@@ -470,17 +523,20 @@ bool ZplExactScaler::downloadGraphic(const ZplToken& token) {
         return false;
     const char* data = c[2] + 1;
     const char* dataEnd = textDataEnd(data, token.end);
-    QByteArray image;
-    qint64 newTotal = 0;
-    qint64 newRowBytes = 0;
-    if (!resample('A', data, dataEnd, *total, *rowBytes, image, newTotal, newRowBytes))
+    if (repeatGraphic(token.begin, c[0] + 1, dataEnd)) {
+        m_out.put(dataEnd, token.end - dataEnd);
+        return true;
+    }
+    if (!resample('A', data, dataEnd, *total, *rowBytes))
         return false;
-    m_out.append(token.begin, c[0] + 1 - token.begin);
-    m_out.append(QByteArray::number(newTotal));
-    m_out.append(',');
-    m_out.append(QByteArray::number(newRowBytes));
-    m_out.append(',');
-    m_out.append(image);
-    m_out.append(dataEnd, token.end - dataEnd);
+    m_out.put(token.begin, c[0] + 1 - token.begin);
+    const qsizetype written = m_out.size();
+    m_out.putNumber(qint64(m_image.size()));
+    m_out.put(',');
+    m_out.putNumber(m_imageRowBytes);
+    m_out.put(',');
+    writeImage('A', data, dataEnd);
+    rememberGraphic(token.begin, c[0] + 1, dataEnd, written);
+    m_out.put(dataEnd, token.end - dataEnd);
     return true;
 }

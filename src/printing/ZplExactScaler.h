@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "printing/BitmapResampler.h"
+#include "printing/ByteWriter.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 struct ZplToken;
 
@@ -35,10 +39,24 @@ private:
     bool graphicField(const ZplToken& token);
     bool downloadGraphic(const ZplToken& token);
     bool resample(char form, const char* data, const char* dataEnd, qint64 totalBytes,
-                  qint64 rowBytes, QByteArray& image, qint64& newTotal, qint64& newRowBytes);
+                  qint64 rowBytes);
+    void writeImage(char form, const char* data, const char* dataEnd);
+    bool repeatGraphic(const char* begin, const char* headEnd, const char* dataEnd);
+    void rememberGraphic(const char* begin, const char* headEnd, const char* dataEnd,
+                         qsizetype written);
 
-    QByteArray m_out;
+    ByteWriter m_out;
     double m_factor;
+    BitmapResampler m_resampler;
+    // The last image resampled, and the source it came from (kept for the next one).
+    std::vector<uchar> m_source;
+    std::vector<uchar> m_image;
+    qint64 m_imageRowBytes = 0;
+    // The last graphic command up to the end of its data, the length of its head (kept as it
+    // is), and what was written for the rest.
+    QByteArray m_lastGraphic;
+    qsizetype m_lastGraphicHead = 0;
+    QByteArray m_lastTranslation;
     double m_fromDotsPerMm;
     double m_toDotsPerMm;
     double m_moduleFrom = 2; // ^BY module width, source dots

@@ -146,6 +146,24 @@ TEST(ZplGraphicCodec, hexRoundTripsThroughCompression) {
     EXPECT_EQ(ZplGraphicCodec::decode(text.constData(), text.constEnd(), 30, 300), image);
 }
 
+TEST(ZplGraphicCodec, hexDigitsInEitherCaseAndAnyRunLength) {
+    // Long enough for the eight-digit steps, with a lower-case digit, a break and a repeat in
+    // the middle.
+    const QByteArray text = "0f1E2d3C4b5A6978\r\n0F1e2D3c4B5a69I7,";
+    const auto decoded = ZplGraphicCodec::decode(text.constData(), text.constEnd(), 16, 32);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, bytes("\x0f\x1e\x2d\x3c\x4b\x5a\x69\x78\x0f\x1e\x2d\x3c\x4b\x5a\x69\x77"
+                              "\x70\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+}
+
+TEST(ZplExactScale, repeatedGraphicsTranslateAlike) {
+    const QByteArray logo = "^GFA,6,6,2,FFF0F00F,:^FS";
+    const QByteArray once = Zpl::scaleExact(logo, 203, 300);
+    EXPECT_EQ(once, "^GFA,15,15,3,JFC,FC003F:,:^FS");
+    EXPECT_EQ(Zpl::scaleExact(logo + logo + "~DGR:A.GRF,6,2,FFF0F00F,:" + logo, 203, 300),
+              once + once + "~DGR:A.GRF,15,3,JFC,FC003F:,:" + once);
+}
+
 TEST(ZplExactScale, boundedOnGraphicsThatExpandWithoutEnd) {
     // Few bytes claiming huge images: each one either fits the budget or is left as it was.
     QByteArray label;
