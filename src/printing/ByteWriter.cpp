@@ -17,10 +17,6 @@ void ByteWriter::putNumber(qint64 value) {
     put(digits.data(), result.ptr - digits.data());
 }
 
-QByteArray ByteWriter::written(qsizetype from) const {
-    return QByteArray(m_out.constData() + from, size() - from);
-}
-
 QByteArray ByteWriter::take() {
     m_out.resize(size());
     QByteArray out = std::move(m_out);

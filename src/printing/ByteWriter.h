@@ -55,8 +55,8 @@ public:
     void release(char* usedEnd) { m_cur = usedEnd; }
 
     qsizetype size() const { return m_cur - m_out.constData(); }
-    // What was written, from `from` on, as a copy.
-    QByteArray written(qsizetype from = 0) const;
+    // What was written so far (valid until the next write).
+    const char* data() const { return m_out.constData(); }
     QByteArray take();
 
 private:

@@ -380,21 +380,21 @@ bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, 
 bool ZplExactScaler::repeatGraphic(const char* begin, const char* headEnd, const char* dataEnd) {
     const qsizetype head = headEnd - begin;
     const qsizetype size = dataEnd - begin;
-    if (size != m_lastGraphic.size() || head != m_lastGraphicHead ||
-        m_lastTranslation.size() > m_imageBudget ||
-        std::memcmp(begin, m_lastGraphic.constData(), size_t(size)) != 0)
+    const auto translation = qsizetype(m_lastTranslation.size());
+    if (size != qsizetype(m_lastGraphic.size()) || head != m_lastGraphicHead ||
+        translation > m_imageBudget || std::memcmp(begin, m_lastGraphic.data(), size_t(size)) != 0)
         return false;
-    m_imageBudget -= m_lastTranslation.size();
+    m_imageBudget -= translation;
     m_out.put(begin, head);
-    m_out.put(m_lastTranslation);
+    m_out.put(m_lastTranslation.data(), translation);
     return true;
 }
 
 void ZplExactScaler::rememberGraphic(const char* begin, const char* headEnd, const char* dataEnd,
                                      qsizetype written) {
-    m_lastGraphic = QByteArray(begin, dataEnd - begin);
+    m_lastGraphic.assign(begin, dataEnd);
     m_lastGraphicHead = headEnd - begin;
-    m_lastTranslation = m_out.written(written);
+    m_lastTranslation.assign(m_out.data() + written, m_out.data() + m_out.size());
 }
 
 // The resampled image in the form its source came in.

@@ -54,9 +54,9 @@ private:
     qint64 m_imageRowBytes = 0;
     // The last graphic command up to the end of its data, the length of its head (kept as it
     // is), and what was written for the rest.
-    QByteArray m_lastGraphic;
+    std::vector<char> m_lastGraphic;
     qsizetype m_lastGraphicHead = 0;
-    QByteArray m_lastTranslation;
+    std::vector<char> m_lastTranslation;
     double m_fromDotsPerMm;
     double m_toDotsPerMm;
     double m_moduleFrom = 2; // ^BY module width, source dots
