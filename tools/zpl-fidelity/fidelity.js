@@ -14,7 +14,11 @@ const zlib = require("node:zlib");
 const { execFileSync } = require("node:child_process");
 
 const GRID = 24; // dots/mm of the common grid
-const LABEL_MM = { width: 101.6, height: 152.4 };
+// 4 x 6 inch media, taken as 101.5 x 152.25 mm: a whole number of dots at 6, 8, 12 and 24 dots/mm
+// (812 x 1218 at 8, 1218 x 1827 at 12). At 101.6 mm the renderer's canvas is 812 dots wide at 8
+// but 1219 at 12, and it centres a label's ^PW on it: a shift of one dot at 12 that comes from
+// rounding the canvas, not from the label.
+const LABEL_MM = { width: 101.5, height: 152.25 };
 const DOTS_PER_MM = { 152: 6, 203: 8, 300: 12, 600: 24 };
 
 const folder = process.argv[2] || path.join(__dirname, "labels");
