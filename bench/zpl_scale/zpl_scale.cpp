@@ -25,7 +25,8 @@ namespace {
 
 // Label programs as a shipping system sends them: text fields, rules, boxes, a Code 128 and a
 // QR code, a field block and an ASCII-hex logo graphic, with numbers varying from label to label.
-QByteArray generate(qsizetype target) {
+// The logo is the same on every label, as in a batch, or (`distinctLogos`) another one on each.
+QByteArray generate(qsizetype target, bool distinctLogos = false) {
     QByteArray out;
     out.reserve(target + 8192);
     QByteArray logo;
@@ -37,6 +38,8 @@ QByteArray generate(qsizetype target) {
         return (seed >> 8) % range;
     };
     while (out.size() < target) {
+        if (distinctLogos)
+            std::rotate(logo.begin(), logo.begin() + 1, logo.end());
         const QByteArray x = QByteArray::number(20 + next(600));
         const QByteArray y = QByteArray::number(20 + next(1000));
         const QByteArray pieces[] = {
@@ -128,6 +131,13 @@ int runSize(int megabytes) {
                 (peakMb - startMb) / mb);
     std::printf("%6.1f MB  exact %7.1f MB/s  time ratio %4.2fx the plain pass, %4.2fx scale\n", mb,
                 mb / exact, exact / plain, exact / scale);
+    // Every graphic resampled anew (after the figures above, so their peak stays their own).
+    const QByteArray distinct = generate(qsizetype(megabytes) * 1024 * 1024, true);
+    const double scaleDistinct = bestSeconds(runs, [&] { return Zpl::scale(distinct, 203, 300); });
+    const double exactDistinct =
+        bestSeconds(runs, [&] { return Zpl::scaleExact(distinct, 203, 300); });
+    std::printf("%6.1f MB  exact, another logo on each label %7.1f MB/s  time ratio %4.2fx scale\n",
+                mb, mb / exactDistinct, exactDistinct / scaleDistinct);
     return 0;
 }
 
