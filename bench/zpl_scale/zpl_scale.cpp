@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times Zpl::scale (203 to 300 dpi) on generated label programs of 1, 10 and 100 MB against
-// a plain pass that only splits the text at carets and joins it again. Each size runs in its own
+// Times Zpl::scale and Zpl::scaleExact (203 to 300 dpi) on generated label programs of 1, 10 and
+// 100 MB against a plain pass that only splits the text at carets and joins it again, and the
+// exact mode against the first. Each size runs in its own
 // process so that its peak memory (ru_maxrss) is its own.
 //   zpl_scale            all sizes
 //   zpl_scale MEGABYTES  one size
+#include "printing/ZplExactScale.h"
 #include "printing/ZplScale.h"
 
 #include <QByteArray>
@@ -23,7 +25,8 @@ namespace {
 
 // Label programs as a shipping system sends them: text fields, rules, boxes, a Code 128 and a
 // QR code, a field block and an ASCII-hex logo graphic, with numbers varying from label to label.
-QByteArray generate(qsizetype target) {
+// The logo is the same on every label, as in a batch, or (`distinctLogos`) another one on each.
+QByteArray generate(qsizetype target, bool distinctLogos = false) {
     QByteArray out;
     out.reserve(target + 8192);
     QByteArray logo;
@@ -35,6 +38,8 @@ QByteArray generate(qsizetype target) {
         return (seed >> 8) % range;
     };
     while (out.size() < target) {
+        if (distinctLogos)
+            std::rotate(logo.begin(), logo.begin() + 1, logo.end());
         const QByteArray x = QByteArray::number(20 + next(600));
         const QByteArray y = QByteArray::number(20 + next(1000));
         const QByteArray pieces[] = {
@@ -116,6 +121,7 @@ int runSize(int megabytes) {
     const int runs = megabytes >= 100 ? 3 : 10;
     const double plain = bestSeconds(runs, [&] { return splitJoin(input); });
     const double scale = bestSeconds(runs, [&] { return Zpl::scale(input, 203, 300); });
+    const double exact = bestSeconds(runs, [&] { return Zpl::scaleExact(input, 203, 300); });
     const double mb = double(input.size()) / (1024.0 * 1024.0);
     const double peakMb = peakMegabytes();
     // The process's own start-up share (libraries, Qt) is not the rewrite's.
@@ -123,6 +129,15 @@ int runSize(int megabytes) {
                 "peak %6.1f MB, %6.1f MB over start (%.2fx input)\n",
                 mb, mb / plain, mb / scale, scale / plain, peakMb, peakMb - startMb,
                 (peakMb - startMb) / mb);
+    std::printf("%6.1f MB  exact %7.1f MB/s  time ratio %4.2fx the plain pass, %4.2fx scale\n", mb,
+                mb / exact, exact / plain, exact / scale);
+    // Every graphic resampled anew (after the figures above, so their peak stays their own).
+    const QByteArray distinct = generate(qsizetype(megabytes) * 1024 * 1024, true);
+    const double scaleDistinct = bestSeconds(runs, [&] { return Zpl::scale(distinct, 203, 300); });
+    const double exactDistinct =
+        bestSeconds(runs, [&] { return Zpl::scaleExact(distinct, 203, 300); });
+    std::printf("%6.1f MB  exact, another logo on each label %7.1f MB/s  time ratio %4.2fx scale\n",
+                mb, mb / exactDistinct, exactDistinct / scaleDistinct);
     return 0;
 }
 
@@ -131,7 +146,8 @@ int runSize(int megabytes) {
 int main(int argc, char** argv) {
     if (argc > 1)
         return runSize(std::atoi(argv[1]));
-    std::printf("Zpl::scale 203 -> 300 dpi against a split-and-join pass (best of runs)\n");
+    std::printf("Zpl::scale and Zpl::scaleExact 203 -> 300 dpi against a split-and-join pass "
+                "(best of runs)\n");
     std::fflush(stdout);
     for (const char* size : {"1", "10", "100"}) {
         const pid_t child = fork();

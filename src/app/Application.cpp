@@ -39,7 +39,7 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
                m_writes, notifier, alerts, m_clock}),
       m_watcher(m_settings, m_queue, m_writes), m_downloader(m_network, m_downloadFolder),
       m_remoteJobs(m_catalog, m_queue, m_downloader, alerts),
-      m_cupsJobs(shell, m_downloadFolder.path()),
+      m_cupsJobs(shell, m_settings.supportFolder()),
       m_tracker(m_cupsJobs, shell, notifier, m_settings, m_clock,
                 QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))) {
     m_queue.setTracker(&m_tracker);
@@ -62,7 +62,7 @@ void Application::start() {
     m_catalog.reload();
     m_queue.setOnHold(true);
     // Before anything is printed again: a file the last run handed over is not printed twice.
-    CupsJobs jobs(m_shell, m_downloadFolder.path());
+    CupsJobs jobs(m_shell, m_settings.supportFolder());
     PrintRecovery(m_journal, jobs, m_afterPrint).run();
     // App Nap and the Dock have no counterpart here: timers are not throttled, and the window
     // list shows the settings window whenever it is open.

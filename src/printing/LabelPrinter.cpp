@@ -6,6 +6,7 @@
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
 #include "printing/LprCommand.h"
+#include "printing/ZplExactScale.h"
 #include "printing/ZplScale.h"
 #include "printing/ZplSetSize.h"
 #include "settings/SettingsStore.h"
@@ -71,8 +72,11 @@ bool LabelPrinter::printZpl(const QString& path, const PrintTarget& target) {
     }
     QByteArray text = source.readAll();
     source.close();
-    if (translate)
-        text = Zpl::scale(text, m_settings.fromDpi(), m_settings.toDpi());
+    if (translate) {
+        text = m_settings.translateExact()
+                   ? Zpl::scaleExact(text, m_settings.fromDpi(), m_settings.toDpi())
+                   : Zpl::scale(text, m_settings.fromDpi(), m_settings.toDpi());
+    }
     if (forceSize && target.size) {
         text = Zpl::setSize(text, target.printer->dotsPerInch(),
                             wholeInches(target.size->widthInches()),

@@ -111,6 +111,10 @@ bool SettingsStore::translateDpi() const {
     return m_values.boolean(QStringLiteral("TranslateDPI"));
 }
 
+bool SettingsStore::translateExact() const {
+    return m_values.boolean(QStringLiteral("TranslateExact"));
+}
+
 qint64 SettingsStore::fromDpi() const {
     return m_values.integer(QStringLiteral("FromDPI"));
 }

@@ -50,6 +50,9 @@ public:
     QString selectedSize() const;
     bool hasSelectedSize() const;
     bool translateDpi() const;
+    // "TranslateExact": translation keeps printed sizes exactly (Zpl::scaleExact); off when the
+    // key is missing.
+    bool translateExact() const;
     qint64 fromDpi() const;
     qint64 toDpi() const;
     bool forceSize() const;

@@ -77,6 +77,14 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
         checkBox(QStringLiteral("Translate Size"), QStringLiteral("Scale ZPL files"), this);
     m_transSizeChk->setObjectName(QStringLiteral("TransSizeChk"));
     grid->addWidget(m_transSizeChk, row++, 1);
+    m_transExactChk = checkBox(QStringLiteral("Keep printed sizes exactly"),
+                               QStringLiteral("Scale to the true dot pitch of each resolution, "
+                                              "with fonts, bar codes and images."),
+                               this);
+    m_transExactChk->setObjectName(QStringLiteral("transExactChk"));
+    m_transExactChk->setAccessibleName(QStringLiteral("Keep printed sizes exactly"));
+    m_transExactChk->setEnabled(false);
+    grid->addWidget(m_transExactChk, row++, 1);
     m_transFromPop = dpiPop(1, QStringLiteral("DPI to translate from."), this);
     m_transFromPop->setObjectName(QStringLiteral("transFromPop"));
     grid->addWidget(PaneLayout::label(QStringLiteral("From:"), m_transFromPop, this), row, 0);
@@ -127,6 +135,8 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     connect(m_forceSizeChk, &QCheckBox::toggled, this,
             [this](bool on) { storeFlag(QStringLiteral("forceSize"), on); });
     connect(m_transSizeChk, &QCheckBox::toggled, this, &PrinterPane::onTranslateToggled);
+    connect(m_transExactChk, &QCheckBox::toggled, this,
+            [this](bool on) { storeFlag(QStringLiteral("TranslateExact"), on); });
     connect(m_transFromPop, &QComboBox::currentIndexChanged, this,
             [this] { onDpiChosen(QStringLiteral("FromDPI"), m_transFromPop); });
     connect(m_transToPop, &QComboBox::currentIndexChanged, this,
@@ -157,6 +167,9 @@ void PrinterPane::load(bool firstRun) {
         m_forceSizeChk->setChecked(m_settings.forceSize());
     if (values.contains(QStringLiteral("TranslateDPI")))
         m_transSizeChk->setChecked(m_settings.translateDpi());
+    if (values.contains(QStringLiteral("TranslateExact")))
+        m_transExactChk->setChecked(m_settings.translateExact());
+    m_transExactChk->setEnabled(m_transSizeChk->isChecked());
     m_transFromPop->setEnabled(m_transSizeChk->isChecked());
     m_transToPop->setEnabled(m_transSizeChk->isChecked());
     if (values.contains(QStringLiteral("FromDPI")))
@@ -241,6 +254,7 @@ void PrinterPane::onAskToggled(bool on) {
 void PrinterPane::onTranslateToggled(bool on) {
     if (m_loading)
         return;
+    m_transExactChk->setEnabled(on);
     m_transFromPop->setEnabled(on);
     m_transToPop->setEnabled(on);
     store(QStringLiteral("TranslateDPI"), on ? QStringLiteral("True") : QStringLiteral("False"));

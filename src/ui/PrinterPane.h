@@ -15,14 +15,14 @@ class QCheckBox;
 class QComboBox;
 
 // The "Printer" page of the settings window: printer and label size used when none is asked
-// for, ask on print, force size, ZPL translation, notifications, job problems, launch at login and
-// where the app shows itself. Every change is stored and saved at once; loading stores nothing,
-// except the printer choice on the first run.
+// for, ask on print, force size, ZPL translation (and whether it keeps sizes exactly),
+// notifications, job problems, launch at login and where the app shows itself. Every change is
+// stored and saved at once; loading stores nothing, except the printer choice on the first run.
 class PrinterPane final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrinterPane)
 public:
-    static constexpr int FixedHeight = 380;
+    static constexpr int FixedHeight = 406;
 
     PrinterPane(SettingsStore& settings, PrinterCatalog& catalog, BatchSelection& selection,
                 AutostartEntry& autostart, QWidget* parent = nullptr);
@@ -55,6 +55,7 @@ private:
     QCheckBox* m_askChk;
     QCheckBox* m_forceSizeChk;
     QCheckBox* m_transSizeChk;
+    QCheckBox* m_transExactChk;
     QComboBox* m_transFromPop;
     QComboBox* m_transToPop;
     QCheckBox* m_notifChk;

@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "paperSizePop", showsRow("4.00x6.00")},
         LoadCase{"translateOn", "TranslateDPI:True\r", "transToPop", isEnabled(true)},
         LoadCase{"translateOff", "TranslateDPI:False\r", "transToPop", isEnabled(false)},
+        LoadCase{"exactOn", "TranslateDPI:True\rTranslateExact:True\r", "transExactChk",
+                 isChecked(true)},
+        LoadCase{"exactMissingIsOff", "TranslateDPI:True\r", "transExactChk", isChecked(false)},
+        LoadCase{"exactFollowsTranslate", "TranslateDPI:False\rTranslateExact:True\r",
+                 "transExactChk", isEnabled(false)},
         LoadCase{"dockOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Dock Only")},
         LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop",
                  showsRow("Menubar Only")}),
@@ -144,6 +149,16 @@ TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {
     auto* from = child<QComboBox>(QStringLiteral("transFromPop"));
     from->setCurrentIndex(from->findText(QStringLiteral("152 DPI")));
     EXPECT_EQ(app().settings().fromDpi(), 152);
+
+    auto* exact = child<QCheckBox>(QStringLiteral("transExactChk"));
+    EXPECT_TRUE(exact->isEnabled());
+    EXPECT_EQ(exact->accessibleName(), QStringLiteral("Keep printed sizes exactly"));
+    exact->click();
+    EXPECT_EQ(stored(QStringLiteral("TranslateExact")), QStringLiteral("True"));
+    EXPECT_TRUE(app().settings().translateExact());
+    child<QCheckBox>(QStringLiteral("TransSizeChk"))->click();
+    EXPECT_FALSE(exact->isEnabled());
+    EXPECT_FALSE(from->isEnabled());
 }
 
 TEST_F(PrinterPaneTest, showInMakesAndRemovesTheStatusItemAndTaskbarEntry) {
