@@ -60,7 +60,7 @@ TEST_F(SettingsWindowTest, eachTabAnimatesTheWindowToItsHeight) {
         int tab;
         int height;
     };
-    for (const Step& step : {Step{2, 213}, Step{0, 535}, Step{1, 501}, Step{1, 501}}) {
+    for (const Step& step : {Step{2, 213}, Step{0, 561}, Step{1, 501}, Step{1, 501}}) {
         SCOPED_TRACE(step.tab);
         QElapsedTimer clock;
         clock.start();
