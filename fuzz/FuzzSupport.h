@@ -42,6 +42,24 @@ private:
     size_t m_offset = 0;
 };
 
+// A printer resolution: mostly the ones label printers come in; else any number, so that the
+// refusal of the ones the translations do not take is exercised as well.
+inline qint64 fuzzResolution(FuzzInput& input) {
+    static constexpr qint64 Common[] = {152, 203, 300, 600};
+    const quint8 pick = input.byte();
+    switch (pick % 8) {
+    case 4:
+        return qint64(input.bits(2)); // 0..65535: nearly all usable
+    case 5:
+        return qint64(input.bits(3)); // around the upper bound of 100000
+    case 6:
+    case 7:
+        return qint64(input.bits(8)); // anything, negative numbers too
+    default:
+        return Common[pick % 4];
+    }
+}
+
 inline QByteArray wholeInput(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }

@@ -2,6 +2,7 @@
 #include "printing/ZplExactScale.h"
 
 #include "printing/ZplExactScaler.h"
+#include "printing/ZplScale.h"
 
 namespace Zpl {
 
@@ -21,8 +22,7 @@ double dotsPerMm(qint64 dpi) {
 }
 
 QByteArray scaleExact(const QByteArray& zpl, qint64 fromDpi, qint64 toDpi) {
-    const auto usable = [](qint64 dpi) { return dpi > 0 && dpi <= 100000; };
-    if (!usable(fromDpi) || !usable(toDpi) || zpl.isEmpty())
+    if (!isUsableResolution(fromDpi) || !isUsableResolution(toDpi) || zpl.isEmpty())
         return zpl;
     return ZplExactScaler(dotsPerMm(fromDpi), dotsPerMm(toDpi)).run(zpl);
 }

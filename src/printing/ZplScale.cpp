@@ -402,14 +402,14 @@ private:
     char m_magnification = '\0';
 };
 
-bool usableDpi(qint64 dpi) {
+} // namespace
+
+bool isUsableResolution(qint64 dpi) {
     return dpi > 0 && dpi <= 100000;
 }
 
-} // namespace
-
 QByteArray scale(const QByteArray& zpl, qint64 fromDpi, qint64 toDpi) {
-    if (!usableDpi(fromDpi) || !usableDpi(toDpi) || zpl.isEmpty())
+    if (!isUsableResolution(fromDpi) || !isUsableResolution(toDpi) || zpl.isEmpty())
         return zpl;
     return Scaler(double(toDpi) / double(fromDpi), toDpi).run(zpl);
 }

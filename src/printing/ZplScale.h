@@ -14,4 +14,7 @@ namespace Zpl {
 // leaves the text unchanged. One pass, linear in the text.
 QByteArray scale(const QByteArray& zpl, qint64 fromDpi, qint64 toDpi);
 
+// Whether the translations take `dpi`: a positive number of at most 100000.
+bool isUsableResolution(qint64 dpi);
+
 } // namespace Zpl
