@@ -2,7 +2,6 @@
 #include "printers/CupsJobs.h"
 
 #include "platform/ShellRunner.h"
-#include "platform/TextRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,15 +70,24 @@ QStringList reasonList(const QString& field) {
     return reasons;
 }
 
-// The fields of one CSV line: commas separate, double quotes enclose, "" inside quotes is one.
-QStringList csvFields(const QString& line) {
+// The records of CSV text: commas separate fields and line ends records; double quotes enclose
+// (commas and line ends too: a job's name or a printer's message may hold them), and "" inside
+// quotes is one. Blank lines give no record.
+QList<QStringList> csvRecords(const QString& text) {
+    QList<QStringList> records;
     QStringList fields;
     QString field;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
+    const auto endRecord = [&] {
+        fields.append(std::exchange(field, {}));
+        if (fields.size() > 1 || !fields.constFirst().isEmpty())
+            records.append(fields);
+        fields.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
                 field += c;
                 ++i;
             } else if (c == QLatin1Char('"')) {
@@ -91,12 +99,31 @@ QStringList csvFields(const QString& line) {
             quoted = true;
         } else if (c == QLatin1Char(',')) {
             fields.append(std::exchange(field, {}));
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            endRecord();
         } else {
             field += c;
         }
     }
-    fields.append(field);
-    return fields;
+    endRecord();
+    return records;
+}
+
+// The jobs among `records` (the header and any other record without a job id are passed over).
+QList<CupsJobs::Job> jobsOf(const QList<QStringList>& records) {
+    QList<CupsJobs::Job> jobs;
+    for (const QStringList& fields : records) {
+        if (fields.size() < 4)
+            continue;
+        bool ok = false;
+        const int id = fields[0].toInt(&ok);
+        if (!ok)
+            continue;
+        jobs.append({id, fields[1], fields[2],
+                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC),
+                     reasonList(fields.value(4)), fields.value(5)});
+    }
+    return jobs;
 }
 } // namespace
 
@@ -131,14 +158,16 @@ void CupsJobs::read(const QString& queue, int firstJobId, QObject* context, Read
 }
 
 std::optional<CupsJobs::Reading> CupsJobs::parseReading(const QString& output) {
-    const QStringList lines = TextRules::lines(output);
-    const qsizetype printerHeader =
-        lines.indexOf(QStringLiteral("printer-state,printer-state-reasons,printer-state-message"));
-    if (printerHeader < 1 || printerHeader + 1 >= lines.size())
+    const QList<QStringList> records = csvRecords(output);
+    // The queue's table comes last.
+    const qsizetype printerHeader = records.lastIndexOf({QStringLiteral("printer-state"),
+                                                         QStringLiteral("printer-state-reasons"),
+                                                         QStringLiteral("printer-state-message")});
+    if (printerHeader < 1 || printerHeader + 1 >= records.size())
         return std::nullopt;
     Reading reading;
-    reading.jobs = parseCsv(lines.mid(0, printerHeader).join(QLatin1Char('\n')));
-    const QStringList printer = csvFields(lines[printerHeader + 1]);
+    reading.jobs = jobsOf(records.mid(0, printerHeader));
+    const QStringList& printer = records[printerHeader + 1];
     reading.printerState = printer.value(0);
     reading.printerReasons = reasonList(printer.value(1));
     reading.printerMessage = printer.value(2);
@@ -146,21 +175,7 @@ std::optional<CupsJobs::Reading> CupsJobs::parseReading(const QString& output) {
 }
 
 QList<CupsJobs::Job> CupsJobs::parseCsv(const QString& output) {
-    QList<Job> jobs;
-    const QStringList lines = TextRules::lines(output);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList fields = csvFields(lines[i]);
-        if (fields.size() < 4)
-            continue;
-        bool ok = false;
-        const int id = fields[0].toInt(&ok);
-        if (!ok)
-            continue;
-        jobs.append({id, fields[1], fields[2],
-                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC),
-                     reasonList(fields.value(4)), fields.value(5)});
-    }
-    return jobs;
+    return jobsOf(csvRecords(output));
 }
 
 QString CupsJobs::queueUri(const QString& queue) {

@@ -84,6 +84,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "held", "The job is held"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Job names and printer messages are outside text: commas, quotes and line ends inside them, even
+// a line that reads like the queue's header, keep to their own fields.
+TEST(CupsReading, textsWithCommasQuotesAndLineEndsStayInTheirFields) {
+    const QString output = QStringLiteral(
+        "job-id,job-name,job-state,time-at-creation,job-state-reasons,job-printer-state-message\n"
+        "7,\"a, \"\"b\"\"\nprinter-state,printer-state-reasons,printer-state-message\nc.zpl\","
+        "processing,1700000000,job-printing,\"line one\r\nline two\"\n"
+        "8,plain.zpl,pending,1700000001,none,\n"
+        "printer-state,printer-state-reasons,printer-state-message\n"
+        "stopped,\"paused,offline-report\",\"Paused, by hand\"\n");
+    const auto reading = CupsJobs::parseReading(output);
+    ASSERT_TRUE(reading);
+    ASSERT_EQ(reading->jobs.size(), 2);
+    EXPECT_EQ(reading->jobs[0].id, 7);
+    EXPECT_EQ(reading->jobs[0].name,
+              QStringLiteral("a, \"b\"\nprinter-state,printer-state-reasons,printer-state-message\n"
+                             "c.zpl"));
+    EXPECT_EQ(reading->jobs[0].state, QStringLiteral("processing"));
+    EXPECT_EQ(reading->jobs[0].message, QStringLiteral("line one\r\nline two"));
+    EXPECT_EQ(reading->jobs[1].name, QStringLiteral("plain.zpl"));
+    EXPECT_EQ(reading->printerState, QStringLiteral("stopped"));
+    EXPECT_EQ(reading->printerReasons,
+              QStringList({QStringLiteral("paused"), QStringLiteral("offline-report")}));
+    EXPECT_EQ(reading->printerMessage, QStringLiteral("Paused, by hand"));
+    EXPECT_FALSE(CupsJobs::parseReading(QStringLiteral("job-id,job-name\n7,a.zpl\n")));
+}
+
 // A tracker on fakes, reading the queue "Desk_4" ("Shipping Desk 4") every 10 ms.
 class Tracker : public ::testing::Test {
 protected:
