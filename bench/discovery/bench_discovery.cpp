@@ -24,9 +24,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -60,11 +61,13 @@ double sequentialLoop(const std::vector<std::unique_ptr<Rig::LabelQueue>>& queue
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// CPU time of the calling thread, in nanoseconds.
+// CPU time of the calling thread, in nanoseconds (the kernel counts it in microseconds here).
 qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000 +
+            usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) *
+           1000;
 }
 
 struct Reload {
