@@ -3,11 +3,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 
-#include <memory>
 #include <utility>
 
 namespace {
@@ -29,23 +26,15 @@ QByteArray reply(const QByteArray& status, const QByteArray& type, const QByteAr
 } // namespace
 
 StaticFileServer::StaticFileServer(QString root, QStringList shared, QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_root(std::move(root)),
-      m_shared(std::move(shared)) {
-    connect(m_server, &QTcpServer::newConnection, this, &StaticFileServer::onConnection);
+    : QObject(parent), m_root(std::move(root)), m_shared(std::move(shared)) {
+    m_http.setAnswer([this](const QByteArray& method, const QByteArray& target) {
+        return answer(method, target);
+    });
 }
 
-bool StaticFileServer::listen(const QHostAddress& address) {
-    return m_server->listen(address, 0);
-}
-
-QString StaticFileServer::url(const QString& pathAndQuery) const {
-    return QStringLiteral("http://%1:%2%3")
-        .arg(m_server->serverAddress().toString())
-        .arg(m_server->serverPort())
-        .arg(pathAndQuery);
-}
-
-QByteArray StaticFileServer::answer(const QByteArray& target) const {
+QByteArray StaticFileServer::answer(const QByteArray& method, const QByteArray& target) const {
+    if (method != "GET")
+        return reply("405 Method Not Allowed", "text/plain", "GET only\n");
     const QByteArray notFound = reply("404 Not Found", "text/plain", "not here\n");
     const QString path = QUrl::fromPercentEncoding(target.split('?').constFirst()).mid(1);
     // No way out of the shared folders.
@@ -58,25 +47,4 @@ QByteArray StaticFileServer::answer(const QByteArray& target) const {
     if (!shared || !file.open(QIODevice::ReadOnly))
         return notFound;
     return reply("200 OK", contentType(path), file.readAll());
-}
-
-void StaticFileServer::onConnection() {
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            if (!buffer->contains("\r\n\r\n") || socket->property("answered").toBool())
-                return;
-            socket->setProperty("answered", true);
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
-            const QByteArray target = requestLine.value(1);
-            m_targets.append(target);
-            socket->write(requestLine.value(0) == "GET"
-                              ? answer(target)
-                              : reply("405 Method Not Allowed", "text/plain", "GET only\n"));
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
 }

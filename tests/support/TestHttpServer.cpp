@@ -9,8 +9,8 @@ TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent), m_server(new 
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onConnection);
 }
 
-bool TestHttpServer::listen() {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+bool TestHttpServer::listen(const QHostAddress& address) {
+    return m_server->listen(address, 0);
 }
 
 quint16 TestHttpServer::port() const {
@@ -18,7 +18,10 @@ quint16 TestHttpServer::port() const {
 }
 
 QString TestHttpServer::url(const QString& pathAndQuery) const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery);
+    return QStringLiteral("http://%1:%2%3")
+        .arg(m_server->serverAddress().toString())
+        .arg(port())
+        .arg(pathAndQuery);
 }
 
 void TestHttpServer::setResponse(int status, QByteArray body, QByteArray contentType) {
@@ -41,6 +44,11 @@ void TestHttpServer::onConnection() {
             m_targets.append(parts.value(1));
             if (m_silent)
                 return;
+            if (m_answer) {
+                socket->write(m_answer(parts.value(0), parts.value(1)));
+                socket->disconnectFromHost();
+                return;
+            }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\n";
             reply += "Content-Type: " + m_contentType + "\r\n";
             reply += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
