@@ -3,13 +3,16 @@
 
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
+#include "settings/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeCupsQueues.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestApp.h"
 #include "web/PrintApi.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -18,8 +21,25 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <utility>
 
 namespace WebTest {
+
+// Saves a settings file as the user left it: the web service on, on any free port, with `token`,
+// and the `more` settings. False when it could not be saved or something was told.
+inline bool saveWebServiceSettings(const QString& supportFolder, const QString& token,
+                                   const QList<std::pair<QString, QVariant>>& more = {}) {
+    RecordingAlerts alerts;
+    QDir().mkpath(supportFolder);
+    SettingsStore settings(supportFolder, alerts);
+    settings.load();
+    settings.setValue(QStringLiteral("WebService"), true);
+    settings.setValue(QStringLiteral("WebService_Port"), 0);
+    settings.setValue(QStringLiteral("WebService_Token"), token);
+    for (const auto& [key, value] : more)
+        settings.setValue(key, value);
+    return settings.save() && alerts.take().isEmpty();
+}
 
 // What a PrintApi works on, from a whole application with a fake shell, so that no CUPS server
 // is needed: `cups` answers discovery's commands and `app.fakeShell()` records the lpr commands.

@@ -9,6 +9,7 @@
 #include "support/StaticFileServer.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
+#include "support/WebTestSupport.h"
 #include "web/HttpServer.h"
 
 #include <QCoreApplication>
@@ -57,16 +58,7 @@ protected:
         ASSERT_FALSE(chromium.isEmpty()) << "install chromium (scripts/install-deps)";
         queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebPage"), deskName());
         ASSERT_TRUE(queue->ok());
-        {
-            RecordingAlerts alerts;
-            QDir().mkpath(folders.supportFolder());
-            SettingsStore settings(folders.supportFolder(), alerts);
-            settings.load();
-            settings.setValue(QStringLiteral("WebService"), true);
-            settings.setValue(QStringLiteral("WebService_Port"), 0);
-            settings.setValue(QStringLiteral("WebService_Token"), Token);
-            ASSERT_TRUE(settings.save());
-        }
+        ASSERT_TRUE(WebTest::saveWebServiceSettings(folders.supportFolder(), Token));
         app = std::make_unique<TestApp>(folders.supportFolder());
         ASSERT_TRUE(app->startUntilReady());
         ASSERT_TRUE(app->catalog().contains(deskName()));

@@ -47,20 +47,10 @@ protected:
         SKELVANE_REQUIRE_CUPS();
         queue = std::make_unique<Rig::LabelQueue>(QStringLiteral("WebDesk"), deskName());
         ASSERT_TRUE(queue->ok());
-        // The settings file as the user left it: the web service on, on any free port.
-        {
-            RecordingAlerts alerts;
-            QDir().mkpath(folders.supportFolder());
-            SettingsStore settings(folders.supportFolder(), alerts);
-            settings.load();
-            settings.setValue(QStringLiteral("WebService"), true);
-            settings.setValue(QStringLiteral("WebService_Port"), 0);
-            settings.setValue(QStringLiteral("WebService_Token"), Token);
-            settings.setValue(QStringLiteral("SelectedPrinter"), deskName());
-            settings.setValue(QStringLiteral("SelectedSize"), QStringLiteral("w288h432"));
-            ASSERT_TRUE(settings.save());
-            ASSERT_EQ(alerts.take(), QStringList());
-        }
+        ASSERT_TRUE(
+            saveWebServiceSettings(folders.supportFolder(), Token,
+                                   {{QStringLiteral("SelectedPrinter"), deskName()},
+                                    {QStringLiteral("SelectedSize"), QStringLiteral("w288h432")}}));
         app = std::make_unique<TestApp>(folders.supportFolder());
         ASSERT_TRUE(app->startUntilReady());
         ASSERT_TRUE(app->catalog().contains(deskName()));
