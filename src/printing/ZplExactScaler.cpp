@@ -2,6 +2,7 @@
 #include "printing/ZplExactScaler.h"
 
 #include "printing/MonoBitmap.h"
+#include "printing/ZplCharacters.h"
 #include "printing/ZplGraphicCodec.h"
 #include "printing/ZplTokenizer.h"
 
@@ -11,6 +12,9 @@
 #include <cstring>
 
 namespace {
+
+using Zpl::isDigit;
+using Zpl::isSpace;
 
 using Kind = ZplExactScaler::Kind;
 
@@ -66,13 +70,6 @@ const Table& commandTable() {
         return t;
     }();
     return table;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 const char* findComma(const char* b, const char* e) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printing/ZplScale.h"
 
+#include "printing/ZplCharacters.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,10 +33,6 @@ constexpr quint8 at(int a, int b = 0, int c = 0) {
     return quint8((1 << a) | (b ? 1 << b : 0) | (c ? 1 << c : 0));
 }
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 // Rows by the two upper-cased characters of a command name.
 using Table = std::array<std::array<Row, 128>, 128>;
 
@@ -62,13 +60,6 @@ const Table& commandTable() {
         return t;
     }();
     return table;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 struct View {

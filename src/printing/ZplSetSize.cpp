@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printing/ZplSetSize.h"
 
+#include "printing/ZplCharacters.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace Zpl {
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 // Position of the first "^" + name (letter case ignored) at or after `from`; -1 when none.
 qsizetype findCommand(const QByteArray& text, const char name[2], qsizetype from = 0) {

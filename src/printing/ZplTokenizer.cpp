@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printing/ZplTokenizer.h"
 
+#include "printing/ZplCharacters.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
+using Zpl::upper;
 
 bool is(const ZplToken& token, char a, char b) {
     return token.name[0] == a && token.name[1] == b;
