@@ -190,13 +190,14 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
                               PrintJournal::Stage::Submitting};
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
-    const bool handedOver = m_services.printer.print(path, found.language(), *work.target);
+    const auto submitted = m_services.printer.print(path, found.language(), *work.target);
+    const bool handedOver = submitted.has_value();
     if (handedOver) {
         m_services.journal.markHandedOver(path);
         m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
         if (m_tracker)
-            work.result.jobs.append(follow(work, path));
+            work.result.jobs.append(follow(work, path, *submitted));
         m_services.afterPrint.apply(work.request.origin, path, *identity);
     }
     m_services.journal.remove(path);
@@ -204,8 +205,8 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     return handedOver;
 }
 
-int DispatchQueue::follow(const Work& work, const QString& path) {
-    const LabelPrinter::Submission& submitted = m_services.printer.lastSubmission();
+int DispatchQueue::follow(const Work& work, const QString& path,
+                          const LabelPrinter::Submission& submitted) {
     const PrinterInfo& printer = *work.target->printer;
     return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
                               printer.description(), originName(work.request.origin), submitted.pdf,

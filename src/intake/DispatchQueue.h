@@ -5,6 +5,7 @@
 #include "intake/DispatchRequest.h"
 #include "intake/FoundFile.h"
 #include "intake/WatchedFileCheck.h"
+#include "printing/LabelPrinter.h"
 
 #include <QList>
 #include <QObject>
@@ -17,7 +18,6 @@ class Alerts;
 class Clock;
 class FileGathering;
 class JobTracker;
-class LabelPrinter;
 class Notifier;
 class PrintJournal;
 class PrinterChooser;
@@ -86,7 +86,7 @@ private:
     // Hands one file to CUPS; true when it went.
     bool printOne(Work& work, const FoundFile& found);
     // Has the tracker follow the file just handed over; returns its key.
-    int follow(const Work& work, const QString& path);
+    int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted);
     void finish();
     void onBatchEndDue();
 

@@ -36,16 +36,17 @@ qint64 wholeInches(double value) {
 LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts)
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
-bool LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target) {
+std::optional<LabelPrinter::Submission>
+LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target) {
     if (!target.printer)
-        return false;
+        return std::nullopt;
     if (isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}))
         return printZpl(path, target);
     if (isOneOf(language, {u"EPL", u"EPL2", u"EPLII", u"DPL", u"TSPL", u"CPL"}))
         return submitRaw(target, path);
     if (isOneOf(language, {u"PDF"}))
         return printPdf(path, target);
-    return false;
+    return std::nullopt;
 }
 
 QString LabelPrinter::jobName(const QString& path, const QString& language) const {
@@ -54,11 +55,12 @@ QString LabelPrinter::jobName(const QString& path, const QString& language) cons
     return rewritten ? QStringLiteral("spool.zpl") : QFileInfo(path).fileName();
 }
 
-bool LabelPrinter::printZpl(const QString& path, const PrintTarget& target) {
+std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& path,
+                                                               const PrintTarget& target) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         m_alerts.show(QStringLiteral("File path not vaild: \n\n") +
                       QFileInfo(path).absoluteFilePath());
-        return false;
+        return std::nullopt;
     }
     const bool translate = m_settings.translateDpi();
     const bool forceSize = m_settings.forceSize();
@@ -68,7 +70,7 @@ bool LabelPrinter::printZpl(const QString& path, const PrintTarget& target) {
     if (!source.open(QIODevice::ReadOnly)) {
         m_alerts.show(QStringLiteral("The label could not be read.\n\n") + path +
                       QStringLiteral("\n") + source.errorString());
-        return false;
+        return std::nullopt;
     }
     QByteArray text = source.readAll();
     source.close();
@@ -83,21 +85,27 @@ bool LabelPrinter::printZpl(const QString& path, const PrintTarget& target) {
                             wholeInches(target.size->heightInches()));
     }
     const QString spool = writeSpool(text);
-    return !spool.isEmpty() && submitRaw(target, spool);
+    if (spool.isEmpty())
+        return std::nullopt;
+    return submitRaw(target, spool);
 }
 
-bool LabelPrinter::printPdf(const QString& path, const PrintTarget& target) {
+std::optional<LabelPrinter::Submission> LabelPrinter::printPdf(const QString& path,
+                                                               const PrintTarget& target) {
     if (!m_settings.pdfsAllowed())
-        return false;
+        return std::nullopt;
     // Without a label size the printer's default media is used.
     const QString media = target.size ? target.size->keyword() : QString();
-    m_last = {path, true, media};
-    return m_shell.run(LprCommand::pdf(target.printer->queueName(), path, media)).succeeded;
+    if (!m_shell.run(LprCommand::pdf(target.printer->queueName(), path, media)).succeeded)
+        return std::nullopt;
+    return Submission{path, true, media};
 }
 
-bool LabelPrinter::submitRaw(const PrintTarget& target, const QString& path) {
-    m_last = {path, false, {}};
-    return m_shell.run(LprCommand::raw(target.printer->queueName(), path)).succeeded;
+std::optional<LabelPrinter::Submission> LabelPrinter::submitRaw(const PrintTarget& target,
+                                                                const QString& path) {
+    if (!m_shell.run(LprCommand::raw(target.printer->queueName(), path)).succeeded)
+        return std::nullopt;
+    return Submission{path, false, {}};
 }
 
 QString LabelPrinter::writeSpool(const QByteArray& text) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class Alerts;
 class SettingsStore;
 class ShellRunner;
@@ -12,32 +14,32 @@ class ShellRunner;
 // Hands one file to CUPS in its printer language. The printer languages go byte for byte; ZPL is
 // first translated to the printer's resolution and forced to the label size when the settings
 // ask for it (the changed text goes through spool.zpl in the support folder); a PDF is fitted to
-// the label size. Returns whether the file was handed to CUPS, so that a file that was not is
-// neither counted as printed nor moved or deleted.
+// the label size. Tells what was handed to CUPS, and nothing when the file was not, so that such a
+// file is neither counted as printed nor moved or deleted.
 class LabelPrinter {
 public:
-    LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts);
-
-    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
-    bool print(const QString& path, const QString& language, const PrintTarget& target);
-
-    // The name CUPS gives the job that print() submits for the file: the name of the file lpr
-    // is given (spool.zpl when the text is rewritten first).
-    QString jobName(const QString& path, const QString& language) const;
-
-    // What the last print() that went handed to lpr: the path (the file or spool.zpl), and for a
-    // PDF the label size's keyword.
+    // What print() handed to lpr: the path (the file or spool.zpl), and for a PDF the label
+    // size's keyword.
     struct Submission {
         QString path;
         bool pdf = false;
         QString media;
     };
-    const Submission& lastSubmission() const { return m_last; }
+
+    LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts);
+
+    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
+    std::optional<Submission> print(const QString& path, const QString& language,
+                                    const PrintTarget& target);
+
+    // The name CUPS gives the job that print() submits for the file: the name of the file lpr
+    // is given (spool.zpl when the text is rewritten first).
+    QString jobName(const QString& path, const QString& language) const;
 
 private:
-    bool printZpl(const QString& path, const PrintTarget& target);
-    bool printPdf(const QString& path, const PrintTarget& target);
-    bool submitRaw(const PrintTarget& target, const QString& path);
+    std::optional<Submission> printZpl(const QString& path, const PrintTarget& target);
+    std::optional<Submission> printPdf(const QString& path, const PrintTarget& target);
+    std::optional<Submission> submitRaw(const PrintTarget& target, const QString& path);
     // Replaces spool.zpl with `text` in one step; empty when it could not be written (the user
     // has been told).
     QString writeSpool(const QByteArray& text);
@@ -45,5 +47,4 @@ private:
     const SettingsStore& m_settings;
     ShellRunner& m_shell;
     Alerts& m_alerts;
-    Submission m_last;
 };

@@ -87,7 +87,7 @@ protected:
     }
 
     bool print(const QString& path, const char* language) {
-        return m_printer->print(path, QString::fromLatin1(language), m_target);
+        return m_printer->print(path, QString::fromLatin1(language), m_target).has_value();
     }
 
     QStringList alerts() { return m_app->alerts().take(); }

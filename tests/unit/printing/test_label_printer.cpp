@@ -100,7 +100,8 @@ TEST_P(LabelPrinterLanguages, handTheFileToLprAsTheLanguageNeeds) {
         desk.target.size = nullptr;
     const QByteArray content = "^XA^FO10,10^FDsame bytes^FS^XZ\r\n";
     const QString path = desk.oddFile(QString::fromLatin1(c.language), content);
-    const bool printed = desk.printer.print(path, QString::fromLatin1(c.language), desk.target);
+    const bool printed =
+        desk.printer.print(path, QString::fromLatin1(c.language), desk.target).has_value();
     switch (c.submits) {
     case Submits::Raw:
         EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
