@@ -267,8 +267,16 @@ void JobTracker::onReading(const QString& queue, qint64 serial,
                            const std::optional<CupsJobs::Reading>& reading) {
     m_reading[queue] = false;
     if (reading) {
+        m_failedReadings.remove(queue);
         m_stopped[queue] = reading->printerState == QLatin1String("stopped");
         resolve(queue, serial, *reading);
+    } else if (++m_failedReadings[queue] >= MaxFailedReadings) {
+        // CUPS cannot be asked (ipptool missing, the server gone): jobs not yet found are given
+        // up, so that no web reply waits on them for ever.
+        for (TrackedJob& job : m_jobs) {
+            if (job.isOpen() && job.queue == queue && job.id == 0)
+                job.followed = false;
+        }
     }
     answerWaiters();
     Q_EMIT changed();

@@ -51,6 +51,9 @@ public:
     // A job not printed by then while the printer cannot be reached is a problem.
     static constexpr qint64 UnreachableAfterMs = 10'000;
     static constexpr qsizetype RecentCount = 10;
+    // Readings of a queue in a row that CUPS did not answer before its jobs not yet found are
+    // given up.
+    static constexpr int MaxFailedReadings = 3;
     // Ids of this run that JobStatus still answers for.
     static constexpr qsizetype RememberedIds = 10'000;
 
@@ -131,9 +134,10 @@ private:
     QHash<int, QString> m_told;
     QHash<int, std::pair<QString, QString>> m_statusById;
     QList<int> m_idOrder;
-    QHash<QString, qint64> m_serial; // readings started per queue
-    QHash<QString, bool> m_reading;  // a reading of the queue is under way
-    QHash<QString, bool> m_stopped;  // the queue's last reading said stopped
+    QHash<QString, qint64> m_serial;      // readings started per queue
+    QHash<QString, bool> m_reading;       // a reading of the queue is under way
+    QHash<QString, bool> m_stopped;       // the queue's last reading said stopped
+    QHash<QString, int> m_failedReadings; // unanswered readings of the queue in a row
     QList<Waiter> m_waiters;
     QTimer m_timer;
     int m_pollIntervalMs = PollIntervalMs;

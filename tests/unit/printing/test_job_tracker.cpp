@@ -253,6 +253,20 @@ TEST_F(Tracker, jobCupsDoesNotShowIsNotFollowedAndWaitersHearAtOnce) {
     EXPECT_FALSE(tracker.statusOfId(2));
 }
 
+// ipptool missing or CUPS gone: the job cannot be found, and a web reply waiting for its id is
+// answered after a few readings rather than never.
+TEST_F(Tracker, jobThatCupsCannotBeAskedAboutIsGivenUpAfterAFewReadings) {
+    const int key = follow();
+    bool known = false;
+    tracker.whenKnown({key}, nullptr, [&known] { known = true; });
+    ASSERT_TRUE(spinUntil([&] { return known; }, 3000));
+    EXPECT_EQ(tracker.readingsStarted(), JobTracker::MaxFailedReadings);
+    EXPECT_EQ(tracker.job(key)->id, 0);
+    EXPECT_FALSE(tracker.isFollowing());
+    spinFor(100);
+    EXPECT_EQ(tracker.readingsStarted(), JobTracker::MaxFailedReadings);
+}
+
 TEST_F(Tracker, cancelledJobCanBePrintedAgainFromItsCopyAfterTheFileIsGone) {
     answer(1, line(8, "pending"));
     const int key = follow();
