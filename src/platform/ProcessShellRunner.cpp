@@ -11,12 +11,25 @@
 #include <memory>
 #include <utility>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 ProcessShellRunner::ProcessShellRunner(Alerts& alerts, int timeoutMs)
     : m_alerts(alerts), m_timeoutMs(timeoutMs) {}
 
 void ProcessShellRunner::launch(QProcess& process, const QStringList& words) const {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // A tool outliving a killed program would go on submitting after the next start has asked
+    // CUPS what the last run left behind: it dies with us. Inherited across the exec below.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program may have died between the fork and the line above.
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     // "exec": the tool takes the shell's place rather than running as its child.
     process.start(QStringLiteral("/bin/sh"),
                   {QStringLiteral("-c"), QStringLiteral("exec ") + Shell::commandLine(words)});
