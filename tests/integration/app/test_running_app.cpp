@@ -38,6 +38,8 @@ QString unique(const char* name) {
     return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid());
 }
 
+const QByteArray Headless = "skelvane: no display found; running without a window or tray item\n";
+
 const QByteArray Label = "^XA\r\n^FO50,50^A0N,40,40^FDSkelvane \xc3\xbc^FS\r\n^XZ\r\n";
 
 // Links come from web pages: a linked file is removed after printing only where downloads go
@@ -201,6 +203,23 @@ TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
     EXPECT_LT(elapsed, 1000);
     EXPECT_TRUE(app.waitForErrorOutput("skelvane.windows: settings window shown"))
         << app.errorOutput().constData();
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+    // The platform was named: nothing to tell.
+    EXPECT_FALSE(app.errorOutput().contains(Headless));
+}
+
+// A server or a shell over SSH: no display, and no platform named. The program runs as the
+// headless service does, says so once, and takes later launches.
+TEST(RunningApp, withoutADisplayRunsWithoutWindowOrTrayAndSaysSo) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess app(folders);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        app.environment().remove(QString::fromLatin1(name));
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_EQ(app.launch({}), 0);
+    EXPECT_TRUE(app.waitForErrorOutput("settings window shown")) << app.errorOutput().constData();
+    EXPECT_EQ(app.errorOutput().count(Headless), 1) << app.errorOutput().constData();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 }
 
