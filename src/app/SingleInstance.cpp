@@ -2,9 +2,9 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
@@ -62,8 +62,10 @@ bool SingleInstance::listen() {
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(MaxConnections);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    // Peers beyond those served wait here, and beyond that in the kernel's backlog, never
+    // refused: a launch still waiting for its turn has its own deadline.
+    m_server->setMaxPendingConnections(MaxWaitingPeers);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serveWaitingPeers);
     if (!m_server->listen(socketPath())) {
         std::fprintf(stderr, "skelvane: cannot listen on %s: %s\n", qUtf8Printable(socketPath()),
                      qUtf8Printable(m_server->errorString()));
@@ -72,30 +74,33 @@ bool SingleInstance::listen() {
     return true;
 }
 
-void SingleInstance::onNewConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_connections >= MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_connections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+void SingleInstance::serveWaitingPeers() {
+    while (m_server && m_served < MaxServedPeers) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        if (!socket)
+            return;
+        ++m_served;
+        // Freeing a place takes the next waiting peer, from the event loop.
+        connect(socket, &QObject::destroyed, this, [this] {
+            --m_served;
+            QTimer::singleShot(0, this, &SingleInstance::serveWaitingPeers);
+        });
+        socket->setReadBufferSize(HeaderSize + MaxRequestBytes + 1);
+        // A silent peer gives its place up.
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        connect(deadline, &QTimer::timeout, socket, [socket] { drop(socket); });
         deadline->start(PeerTimeoutMs);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readPeer(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            // A peer may write and close before we accepted it: its bytes are still readable.
-            readPeer(socket);
-            socket->deleteLater();
-        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         readPeer(socket);
     }
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    socket->setProperty("skelvaneDone", true);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SingleInstance::readPeer(QLocalSocket* socket) {
@@ -106,33 +111,38 @@ void SingleInstance::readPeer(QLocalSocket* socket) {
     const bool tooLong = buffer.size() > HeaderSize + MaxRequestBytes;
     const bool badStart = buffer.size() >= MagicSize && !buffer.startsWith(Magic);
     if (tooLong || badStart) {
-        socket->setProperty("skelvaneDone", true);
-        socket->abort();
-        socket->deleteLater();
+        drop(socket);
         return;
     }
-    if (buffer.size() >= HeaderSize) {
-        const quint32 length = qFromBigEndian<quint32>(buffer.constData() + MagicSize);
-        if (length > MaxRequestBytes) {
-            socket->setProperty("skelvaneDone", true);
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        if (buffer.size() >= HeaderSize + qsizetype(length)) {
-            socket->setProperty("skelvaneDone", true);
-            const QStringList request = decode(buffer.left(HeaderSize + length));
-            if (socket->state() == QLocalSocket::ConnectedState) {
-                socket->write(QByteArray(1, Ack));
-                socket->flush();
-                socket->disconnectFromServer();
-            }
-            if (!request.isEmpty())
-                Q_EMIT requestReceived(request.first(), request.mid(1));
-            return;
-        }
+    if (buffer.size() < HeaderSize) {
+        socket->setProperty("skelvaneBuffer", buffer);
+        return;
     }
-    socket->setProperty("skelvaneBuffer", buffer);
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData() + MagicSize);
+    if (length > MaxRequestBytes) {
+        drop(socket);
+        return;
+    }
+    if (buffer.size() < HeaderSize + qsizetype(length)) {
+        socket->setProperty("skelvaneBuffer", buffer);
+        return;
+    }
+    socket->setProperty("skelvaneDone", true);
+    socket->setProperty("skelvaneBuffer", QVariant());
+    const QStringList request = decode(buffer.left(HeaderSize + length));
+    // A launch that has gone can no longer hear the answer: it has told its user that the
+    // request was not taken, so it is not carried out either.
+    if (request.isEmpty() || socket->state() != QLocalSocket::ConnectedState) {
+        drop(socket);
+        return;
+    }
+    const QPointer<QLocalSocket> guard(socket);
+    Q_EMIT requestReceived(request.first(), request.mid(1));
+    // The answer comes once the request is taken: carried out, or queued behind start-up.
+    if (guard && guard->state() == QLocalSocket::ConnectedState) {
+        guard->write(QByteArray(1, Ack));
+        guard->disconnectFromServer();
+    }
 }
 
 QByteArray SingleInstance::encode(const QString& workingFolder, const QStringList& arguments) {
@@ -174,17 +184,23 @@ void SingleInstance::sendToPrimary(const QString& workingFolder, const QStringLi
     }
 
     struct Attempt {
-        QElapsedTimer clock;
-        bool written = false;
+        bool connected = false;
         bool finished = false;
     };
     auto attempt = std::make_shared<Attempt>();
-    attempt->clock.start();
     auto* socket = new QLocalSocket(this);
+    // Delivered only when the running instance says it took the request: bytes written into a
+    // socket that it then closes, or that it never reads, are not.
     auto finish = [attempt, socket, done](bool delivered) {
         if (attempt->finished)
             return;
         attempt->finished = true;
+        if (!delivered) {
+            std::fprintf(stderr, attempt->connected
+                                     ? "skelvane: the running Skelvane did not confirm that it "
+                                       "took the request; it may not be carried out\n"
+                                     : "skelvane: the running Skelvane does not answer\n");
+        }
         socket->abort();
         socket->deleteLater();
         done(delivered);
@@ -196,33 +212,27 @@ void SingleInstance::sendToPrimary(const QString& workingFolder, const QStringLi
     retry->setInterval(50);
     connect(retry, &QTimer::timeout, socket,
             [this, socket] { socket->connectToServer(socketPath()); });
-    connect(socket, &QLocalSocket::errorOccurred, socket, [attempt, retry, finish] {
-        if (attempt->written)
-            finish(true); // the request is in the socket: the primary reads it when it gets there
+    // The answer may come with the close, so whatever ends the connection looks for it first.
+    const auto acknowledged = [socket] {
+        return socket->bytesAvailable() > 0 && socket->read(1) == QByteArray(1, Ack);
+    };
+    connect(socket, &QLocalSocket::errorOccurred, socket, [attempt, retry, finish, acknowledged] {
+        if (attempt->connected)
+            finish(acknowledged());
         else if (!attempt->finished)
             retry->start();
     });
-    connect(socket, &QLocalSocket::connected, socket,
-            [socket, message] { socket->write(message); });
-    connect(socket, &QLocalSocket::bytesWritten, socket, [attempt, socket] {
-        if (socket->bytesToWrite() == 0)
-            attempt->written = true;
+    connect(socket, &QLocalSocket::connected, socket, [attempt, socket, message] {
+        attempt->connected = true;
+        socket->write(message);
     });
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, finish] {
-        if (socket->readAll().contains(Ack))
-            finish(true);
-    });
-    connect(socket, &QLocalSocket::disconnected, socket, [attempt, finish] {
-        if (attempt->written)
-            finish(true);
-    });
+    connect(socket, &QLocalSocket::readyRead, socket,
+            [finish, acknowledged] { finish(acknowledged()); });
+    connect(socket, &QLocalSocket::disconnected, socket,
+            [finish, acknowledged] { finish(acknowledged()); });
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [attempt, finish] {
-        if (!attempt->written)
-            std::fprintf(stderr, "skelvane: the running Skelvane does not answer\n");
-        finish(attempt->written);
-    });
-    deadline->start(SendTimeoutMs);
+    connect(deadline, &QTimer::timeout, socket, [finish] { finish(false); });
+    deadline->start(m_sendTimeoutMs);
     socket->connectToServer(socketPath());
 }

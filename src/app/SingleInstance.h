@@ -35,21 +35,27 @@ public:
     // Stops listening; the lock stays until destruction.
     void close();
     // Secondary: hands the request to the primary from the event loop and calls `done` with
-    // whether it was delivered, within SendTimeoutMs.
+    // whether the primary acknowledged it, within SendTimeoutMs; a failure is told on stderr.
     void sendToPrimary(const QString& workingFolder, const QStringList& arguments,
                        std::function<void(bool delivered)> done);
 
     QString socketPath() const;
+    // How long sendToPrimary() waits for the answer; SendTimeoutMs unless a test shortens it.
+    void setSendTimeoutMs(int ms) { m_sendTimeoutMs = ms; }
 
     // What one peer may send; larger requests are refused whole.
     static constexpr qsizetype MaxRequestBytes = 256 * 1024;
     static constexpr qsizetype MaxArguments = 1024;
-    static constexpr int MaxConnections = 16;
+    // Peers read at once; later ones wait their turn rather than being refused.
+    static constexpr int MaxServedPeers = 16;
+    static constexpr int MaxWaitingPeers = 128;
     static constexpr int PeerTimeoutMs = 3000;
-    static constexpr int SendTimeoutMs = 900;
+    // Long enough for a burst of launches on a busy machine to get its turn.
+    static constexpr int SendTimeoutMs = 10000;
 
     // The wire form of a request: "SKVLN1", a 32-bit big-endian length, then the working folder
-    // and the arguments in UTF-8, each ended by a NUL.
+    // and the arguments in UTF-8, each ended by a NUL. The primary answers one byte, 0x06, once
+    // it has taken the request.
     static QByteArray encode(const QString& workingFolder, const QStringList& arguments);
     // The working folder followed by the arguments; empty when `message` is not a whole,
     // well-formed request within the bounds.
@@ -59,11 +65,13 @@ Q_SIGNALS:
     void requestReceived(const QString& workingFolder, const QStringList& arguments);
 
 private:
-    void onNewConnection();
+    void serveWaitingPeers();
     void readPeer(QLocalSocket* socket);
+    static void drop(QLocalSocket* socket);
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
-    int m_connections = 0;
+    int m_served = 0;
+    int m_sendTimeoutMs = SendTimeoutMs;
 };

@@ -22,6 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 // Off unless asked for (QT_LOGGING_RULES="skelvane.startup.info=true"): where start-up time goes.
@@ -34,6 +36,21 @@ int handOver(SingleInstance& instance, int argc, char** argv) {
     instance.sendToPrimary(QDir::currentPath(), QCoreApplication::arguments().mid(1),
                            [](bool delivered) { QCoreApplication::exit(delivered ? 0 : 1); });
     return QCoreApplication::exec();
+}
+
+// On a machine without a desktop (a server, a shell over SSH) the program runs as the headless
+// service does instead of ending at start: no window, no tray item. A platform the user named
+// stands.
+void runOffscreenWithoutADisplay(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::fprintf(stderr, "skelvane: no display found; running without a window or tray item\n");
 }
 
 bool isHeadless() {
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
     if (instance.claim() == SingleInstance::Role::Secondary)
         return handOver(instance, argc, argv);
 
+    runOffscreenWithoutADisplay(argc, argv);
     SkelvaneApplication qapp(argc, argv, &CrashReport::endAfter);
     QApplication::setApplicationName(QStringLiteral("Skelvane"));
     QApplication::setApplicationVersion(QStringLiteral(SKELVANE_VERSION));

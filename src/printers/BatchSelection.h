@@ -31,8 +31,11 @@ public:
         m_open = true;
     }
     // Ends the batch: the previous selection comes back and the per-batch choices are cleared.
+    // A batch that chose no printer (a look at a folder that held nothing to print) changed
+    // nothing, so the selection stays: putting back an empty one would drop the stored size.
     void close() {
-        m_current = m_previous;
+        if (m_open)
+            m_current = m_previous;
         m_previous = {};
         m_useForAll = false;
         m_hasPrinted = false;

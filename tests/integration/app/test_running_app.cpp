@@ -12,11 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +37,8 @@ void writeSettings(const TestFolders& folders, const QString& selectedPrinter) {
 QString unique(const char* name) {
     return QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid());
 }
+
+const QByteArray Headless = "skelvane: no display found; running without a window or tray item\n";
 
 const QByteArray Label = "^XA\r\n^FO50,50^A0N,40,40^FDSkelvane \xc3\xbc^FS\r\n^XZ\r\n";
 
@@ -125,6 +133,65 @@ TEST(RunningApp, documentsOfEveryLaunchPrintInOrderAndStay) {
     EXPECT_TRUE(QFile::exists(firstFile) && QFile::exists(secondFile) && QFile::exists(thirdFile));
 }
 
+// A burst of launches, each with a file, behind peers that hold the running instance's places: a
+// launch that ends with 0 has had its file taken over, so it is printed; one whose file was not
+// taken over says so and fails.
+TEST(RunningApp, everyLaunchOfABurstIsPrintedOrFailsLoudly) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppBurst"), unique("Burst Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    // Programs that connect and say nothing (stuck, or not Skelvane at all) hold places first.
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.emplace_back(std::make_unique<QLocalSocket>())
+            ->connectToServer(
+                QDir(app.runtimeFolder()).filePath(QStringLiteral("skelvane.socket")));
+    }
+
+    constexpr int Launches = 50;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    QList<QByteArray> labels;
+    for (int i = 0; i < Launches; ++i) {
+        labels.append("^XA^FO50,50^A0N,40,40^FDburst " + QByteArray::number(i) + "^FS^XZ");
+        const QString file =
+            folders.writeFile(QStringLiteral("burst/label-%1.zpl").arg(i), labels.last());
+        auto& later = launches.emplace_back(std::make_unique<QProcess>());
+        later->setProcessEnvironment(app.environment());
+        later->start(QStringLiteral(SKELVANE_BINARY_DIR "/skelvane"), {file});
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return std::all_of(launches.cbegin(), launches.cend(), [](const auto& later) {
+                return later->state() == QProcess::NotRunning;
+            });
+        },
+        120000));
+
+    QList<QByteArray> taken;
+    for (int i = 0; i < Launches; ++i) {
+        QProcess& later = *launches[i];
+        const QByteArray said = later.readAllStandardError();
+        if (later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0) {
+            taken.append(labels[i]);
+            continue;
+        }
+        EXPECT_TRUE(said.startsWith("skelvane: ")) << "launch " << i << " failed in silence";
+    }
+    std::printf("%lld of %d launches were taken over\n", qlonglong(taken.size()), Launches);
+    EXPECT_FALSE(taken.isEmpty());
+    ASSERT_TRUE(desk.waitForJobs(int(taken.size()), 180000)) << app.errorOutput().constData();
+    QList<QByteArray> printed;
+    for (int i = 0; i < desk.jobCount(); ++i)
+        printed.append(desk.job(i));
+    for (const QByteArray& label : taken)
+        EXPECT_TRUE(printed.contains(label)) << label.constData();
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
 TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
     TestFolders folders;
     writeSettings(folders, QString());
@@ -136,6 +203,23 @@ TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {
     EXPECT_LT(elapsed, 1000);
     EXPECT_TRUE(app.waitForErrorOutput("skelvane.windows: settings window shown"))
         << app.errorOutput().constData();
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+    // The platform was named: nothing to tell.
+    EXPECT_FALSE(app.errorOutput().contains(Headless));
+}
+
+// A server or a shell over SSH: no display, and no platform named. The program runs as the
+// headless service does, says so once, and takes later launches.
+TEST(RunningApp, withoutADisplayRunsWithoutWindowOrTrayAndSaysSo) {
+    TestFolders folders;
+    writeSettings(folders, QString());
+    SkelvaneProcess app(folders);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        app.environment().remove(QString::fromLatin1(name));
+    ASSERT_TRUE(app.start()) << app.errorOutput().constData();
+    EXPECT_EQ(app.launch({}), 0);
+    EXPECT_TRUE(app.waitForErrorOutput("settings window shown")) << app.errorOutput().constData();
+    EXPECT_EQ(app.errorOutput().count(Headless), 1) << app.errorOutput().constData();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 }
 

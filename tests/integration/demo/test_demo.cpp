@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The demo behind the run command, started headless as a user would start it: a label sent with
-// the printed curl line, a file dropped into its watch folder and one handed over with
-// "scripts/demo open" all land under printed/, each told in a line, and everything it started is
-// gone once it is stopped.
+// The demo behind the run command, started as a user would start it on a machine without a
+// display (a server, a shell over SSH): a label sent with the printed curl line, a file dropped
+// into its watch folder and one handed over with "scripts/demo open" all land under printed/,
+// each told in a line, and everything it started is gone once it is stopped.
 #include "support/Rig.h"
 #include "support/TestFolders.h"
 
@@ -82,7 +82,9 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folders.home());
     env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No display and no platform named: Skelvane falls back to running without a window.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("SKELVANE_DEMO_PORT"), QString::number(freePort()));
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
@@ -106,6 +108,9 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
                                 .captured(1);
     const QString curl = QRegularExpression(QStringLiteral("(curl .*)")).match(text).captured(1);
     EXPECT_TRUE(watch.startsWith(folders.home()));
+    EXPECT_EQ(output.count("skelvane: no display found; running without a window or tray item\n"),
+              1)
+        << output.constData();
     ASSERT_FALSE(printed.isEmpty());
 
     const QString demoFolder =
