@@ -247,7 +247,8 @@ void PrintApi::fetch(const WorkRef& work, const QString& url) {
                                 .arg(MaxDownloading)));
         return;
     }
-    const QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    // JSON carries the address as it is: decoding it would change the "%2B" of a signed address.
+    const QString& address = url;
     // The download folder makes an extension that is missing or cannot stand in a name "zpl".
     Download* download = m_downloader.create(address, DownloadFolder::addressExtension(address),
                                              {.deadlineMs = DownloadTimeoutMs}, this);

@@ -286,6 +286,9 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
     TestHttpServer scripts;
     ASSERT_TRUE(scripts.listen());
     scripts.setResponse(200, "#!/bin/sh\necho printed\n");
+    TestHttpServer empty;
+    ASSERT_TRUE(empty.listen());
+    empty.setResponse(200, QByteArray());
     // 41 of the 1,000 bytes it promised, then the connection closes.
     FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, "^XA^FO20,20^FDpart of a label^FS",
                             1000);
@@ -299,6 +302,8 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
         {refusing.url(QStringLiteral("/a.zpl")),
          QStringLiteral("Error getting url: The server answered 404")},
         {broken.url(QStringLiteral("/a.zpl")), QStringLiteral("Error getting url: ")},
+        {empty.url(QStringLiteral("/a.zpl")),
+         QStringLiteral("Error getting url: The download was empty")},
         {scripts.url(QStringLiteral("/x.sh")), QStringLiteral("No Printable File")},
     };
     for (const auto& c : cases) {
@@ -313,6 +318,20 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
             << reply.constData();
     }
     EXPECT_EQ(printed(), QStringList());
+}
+
+TEST_F(PrintApi, signedAddressIsFetchedAsWritten) {
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, "^XA^FDsigned^FS^XZ");
+    const QByteArray target = "/label.zpl?X-Amz-Signature=ab%2Bcd%26ef%25gh+ij&Expires=1700000000";
+    const QJsonObject body{{QStringLiteral("Printer"), QStringLiteral("Shipping Desk")},
+                           {QStringLiteral("URL"), shop.url(QString::fromLatin1(target))}};
+    EXPECT_EQ(call("POST", "Print", QJsonDocument(body).toJson(QJsonDocument::Compact), Token),
+              QByteArray(R"({"Jobs":[],"Status":"Success"})"));
+    EXPECT_EQ(shop.targets(), QList<QByteArray>{target});
+    EXPECT_EQ(printed(),
+              QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDsigned^FS^XZ")});
 }
 
 TEST_F(PrintApi, downloadsBeyondTheLimitAreRefused) {
