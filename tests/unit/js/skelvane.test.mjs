@@ -95,6 +95,14 @@ describe('SkelvaneRequests', () => {
             answer: Success,
         },
         {
+            name: 'printWithKeySendsItForTheServiceToPrintOnce',
+            call: (s) => s.print({ url: 'https://shop.test/labels/1182.zpl', key: 'order-1182/1' }),
+            method: 'POST',
+            url: '/Print',
+            body: '{"URL":"https://shop.test/labels/1182.zpl","Key":"order-1182/1"}',
+            answer: Success,
+        },
+        {
             name: 'printWithDataAndAddressSendsTheDataAlone',
             call: (s) => s.print({ data: '^XA^XZ', contentType: 'x-application/zpl', url: 'x' }),
             method: 'POST',
