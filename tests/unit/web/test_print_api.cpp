@@ -580,12 +580,12 @@ TEST_F(PrintApiKeys, repeatWhileTheFirstRunsWaitsForItsReply) {
     send("first");
     ASSERT_TRUE(spinUntil([&] { return held.requests() == 1; }));
     send("repeat");
-    spinUntil([&] { return held.requests() > 1; }, 300);
-    EXPECT_EQ(held.requests(), 1);
     EXPECT_EQ(replies, QList<QByteArray>());
     held.release();
     ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies, (QList<QByteArray>{"first " + Printed, "repeat " + Printed}));
+    // A repeat that fetched for itself would have been answered only after its own download.
+    EXPECT_EQ(held.requests(), 1);
     EXPECT_EQ(printed(),
               QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ")});
 }
