@@ -43,6 +43,11 @@ export interface PrintRequest {
     notify?: string;
     /** The sender named in the desktop notification. */
     sender?: string;
+    /**
+     * Up to 200 characters naming this print. The same key within 24 hours prints nothing and
+     * gets the first print's reply, so a print whose answer timed out can be sent again.
+     */
+    key?: string;
 }
 
 export interface Reply {

@@ -96,7 +96,12 @@ export class Skelvane {
     //     a File's extension when not given.
     //   url: the address Skelvane downloads the file from, when there is no `data`.
     //   notify, sender: the title and sender of the desktop notification.
-    async print({ printer, size, data, contentType, url, notify, sender } = {}) {
+    //   key: any text of up to 200 characters naming this print, e.g. an order number. Skelvane
+    //     prints a key once a day: the same key again prints nothing and resolves (or rejects)
+    //     as the first print did, waiting for it if it is still running. So a print whose
+    //     answer timed out can be sent again safely with its key. Without a key, every call
+    //     prints.
+    async print({ printer, size, data, contentType, url, notify, sender, key } = {}) {
         const body = {};
         if (printer !== undefined)
             body.Printer = printer;
@@ -114,6 +119,8 @@ export class Skelvane {
             body.Notify = notify;
         if (sender !== undefined)
             body.Sender = sender;
+        if (key !== undefined)
+            body.Key = String(key);
         return this.#request('POST', 'Print', { body });
     }
 

@@ -10,6 +10,7 @@
 #include "platform/TextRules.h"
 #include "web/HttpServer.h"
 #include "web/PrintApi.h"
+#include "web/PrintKeys.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -143,7 +144,11 @@ void Application::showSettings() {
 void Application::startWebService() {
     if (!m_server) {
         m_server = new HttpServer(
-            std::make_unique<PrintApi>(m_settings, m_catalog, m_queue, m_downloader, &m_tracker),
+            std::make_unique<PrintApi>(
+                m_settings, m_catalog, m_queue, m_downloader, &m_tracker,
+                std::make_unique<PrintKeys>(QDir(m_settings.supportFolder())
+                                                .filePath(QString::fromLatin1(PrintKeys::FileName)),
+                                            m_clock)),
             this);
         connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
             m_alerts.show(QStringLiteral("Server Error: ") + QString::number(socketError));

@@ -102,6 +102,11 @@ void Download::onFinished() {
         fail(reply->errorString());
         return;
     }
+    // Nothing is not a label: handed on, it would only make lpr fail with its own words.
+    if (m_received == 0) {
+        fail(QStringLiteral("The download was empty"));
+        return;
+    }
     const bool written = m_file->flush();
     m_file->close();
     if (!written) {

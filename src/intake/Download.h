@@ -15,9 +15,10 @@ class QNetworkReply;
 class QTimer;
 
 // One transfer into a new file of the download folder, made by Downloader. Only a whole body
-// counts: an address that is not http or https with a host, an HTTP status of 400 or more, a body
-// shorter than its Content-Length, a transfer error or a time-out fails the download and leaves
-// no file behind. Deleting it aborts the transfer and removes an unfinished file.
+// counts: an address that is not http or https with a host, an HTTP status of 400 or more, an
+// empty body, a body shorter than its Content-Length, a transfer error or a time-out fails the
+// download and leaves no file behind. Deleting it aborts the transfer and removes an unfinished
+// file.
 class Download final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Download)

@@ -60,7 +60,9 @@ QString readShellPath(const QString& text) {
 }
 
 QString repairAddress(const QString& url) {
-    QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    // parse() has decoded the link already: a second decoding would turn the "%2B", "%26" and
+    // "%25" of a signed address into other characters, and the server would refuse it.
+    QString address = url;
     if (startsWithNoCase(address, QLatin1StringView("https//")))
         address = QStringLiteral("https://") + address.mid(7);
     if (startsWithNoCase(address, QLatin1StringView("http//")))

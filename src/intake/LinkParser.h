@@ -17,8 +17,8 @@ JobParameters parse(const QString& link);
 // backslash makes the next character literal.
 QString readShellPath(const QString& text);
 
-// The address as a job fetches it: percent-decoded once, a lost colon after http or https put
-// back ("https//host/..." gives "https://host/...").
+// The address as a job fetches it, from the decoded url value of parse(): a lost colon after http
+// or https put back ("https//host/..." gives "https://host/..."), every other character as it is.
 QString repairAddress(const QString& url);
 
 } // namespace LinkParser

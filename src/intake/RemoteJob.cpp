@@ -7,11 +7,13 @@
 #include "intake/LinkParser.h"
 #include "platform/Alerts.h"
 #include "printers/PrinterCatalog.h"
+#include "printing/LabelLanguage.h"
 
 RemoteJob::RemoteJob(const JobParameters& parameters, PrinterCatalog& catalog, DispatchQueue& queue,
-                     Downloader& downloader, Alerts& alerts, QObject* parent)
+                     Downloader& downloader, Alerts& alerts, const Download::Rules& rules,
+                     QObject* parent)
     : QObject(parent), m_parameters(parameters), m_catalog(catalog), m_queue(queue),
-      m_downloader(downloader), m_alerts(alerts) {}
+      m_downloader(downloader), m_alerts(alerts), m_rules(rules) {}
 
 void RemoteJob::start() {
     // A link that launched the program waits until the printers are known.
@@ -52,8 +54,8 @@ void RemoteJob::start() {
 void RemoteJob::fetch() {
     m_address = LinkParser::repairAddress(m_address);
     // The download folder makes an extension that is missing or cannot stand in a name "zpl".
-    m_download = m_downloader.create(m_address, DownloadFolder::addressExtension(m_address),
-                                     {.idleTimeoutMs = DownloadTimeoutMs}, this);
+    m_download =
+        m_downloader.create(m_address, DownloadFolder::addressExtension(m_address), m_rules, this);
     connect(m_download, &Download::finished, this, &RemoteJob::onDownloaded);
     m_download->start();
 }
@@ -94,8 +96,24 @@ void RemoteJob::printNow() {
     std::optional<PrintTarget> target;
     if (chosen)
         target = PrintTarget{chosen, batch.selection().size()};
-    m_queue.enqueue({m_file, PrintOrigin::RemoteJob, target, {}});
+    m_queue.enqueue({m_file, PrintOrigin::RemoteJob, target, pdfNotice()});
     finish();
+}
+
+// The dispatch passes over a PDF while "IgnorePDFs" is on without a word, which suits a watched
+// folder full of other files; a link names this one file, so its sender hears why nothing came.
+std::function<void(const DispatchResult&)> RemoteJob::pdfNotice() const {
+    const auto language = LabelLanguage::detectFile(m_file.nativePath());
+    if (!language || !LabelLanguage::isPdf(*language))
+        return {};
+    const QString source = m_address.isEmpty() ? m_file.nativePath() : m_address;
+    Alerts& alerts = m_alerts;
+    return [&alerts, source](const DispatchResult& result) {
+        if (result.handedOver == 0 && result.problems.isEmpty())
+            alerts.show(QStringLiteral("%1 was not printed: it is a PDF, and \"Ignore PDF Files\" "
+                                       "is on in the settings.")
+                            .arg(source));
+    };
 }
 
 void RemoteJob::finish() {

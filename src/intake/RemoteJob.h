@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "intake/DispatchResult.h"
 #include "intake/Download.h"
 #include "intake/JobParameters.h"
 #include "platform/FileItem.h"
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class Alerts;
 class DispatchQueue;
@@ -20,8 +23,18 @@ class RemoteJob final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteJob)
 public:
+    // Inactivity time-out of a download.
+    static constexpr int DownloadTimeoutMs = 10000;
+    // The whole download: a server that trickles a byte now and then would otherwise hold one
+    // of the link slots for as long as it likes. A label takes a fraction of this.
+    static constexpr int DownloadDeadlineMs = 60000;
+    static constexpr Download::Rules DownloadRules{.idleTimeoutMs = DownloadTimeoutMs,
+                                                   .deadlineMs = DownloadDeadlineMs};
+
+    // `rules`: the time limits of the download; tests make them short.
     RemoteJob(const JobParameters& parameters, PrinterCatalog& catalog, DispatchQueue& queue,
-              Downloader& downloader, Alerts& alerts, QObject* parent = nullptr);
+              Downloader& downloader, Alerts& alerts, const Download::Rules& rules = DownloadRules,
+              QObject* parent = nullptr);
 
     // Starts the work: a local-file job has been handed to the dispatch when this returns, an
     // address job has started its download.
@@ -36,9 +49,6 @@ public:
     // Whether the job has nothing more to do (handed to the dispatch, or failed).
     bool isDone() const { return m_done; }
 
-    // Inactivity time-out of a download.
-    static constexpr int DownloadTimeoutMs = 10000;
-
 Q_SIGNALS:
     // Emitted once, when isDone() turns true.
     void finished();
@@ -47,6 +57,8 @@ private:
     void fetch();
     void onDownloaded(const FileItem& file, const QString& error);
     void printNow();
+    // What the dispatch calls back when it is done with the job's file.
+    std::function<void(const DispatchResult&)> pdfNotice() const;
     void finish();
 
     const JobParameters m_parameters;
@@ -54,6 +66,7 @@ private:
     DispatchQueue& m_queue;
     Downloader& m_downloader;
     Alerts& m_alerts;
+    const Download::Rules m_rules;
     QString m_address;
     FileItem m_file;
     QString m_notify;

@@ -5,9 +5,10 @@
 #include "platform/Alerts.h"
 
 RemoteJobQueue::RemoteJobQueue(PrinterCatalog& catalog, DispatchQueue& queue,
-                               Downloader& downloader, Alerts& alerts, QObject* parent)
+                               Downloader& downloader, Alerts& alerts, const Download::Rules& rules,
+                               QObject* parent)
     : QObject(parent), m_catalog(catalog), m_queue(queue), m_downloader(downloader),
-      m_alerts(alerts) {}
+      m_alerts(alerts), m_rules(rules) {}
 
 void RemoteJobQueue::add(const JobParameters& parameters) {
     if (m_jobs.size() >= MaxDownloading) {
@@ -16,7 +17,8 @@ void RemoteJobQueue::add(const JobParameters& parameters) {
                           .arg(MaxDownloading));
         return;
     }
-    auto* job = new RemoteJob(parameters, m_catalog, m_queue, m_downloader, m_alerts, this);
+    auto* job =
+        new RemoteJob(parameters, m_catalog, m_queue, m_downloader, m_alerts, m_rules, this);
     job->start();
     if (job->isDone()) {
         delete job;

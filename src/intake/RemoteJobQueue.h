@@ -2,6 +2,7 @@
 #pragma once
 
 #include "intake/JobParameters.h"
+#include "intake/RemoteJob.h"
 
 #include <QList>
 #include <QObject>
@@ -10,15 +11,16 @@ class Alerts;
 class DispatchQueue;
 class Downloader;
 class PrinterCatalog;
-class RemoteJob;
 
 // The jobs of links that are still downloading, in the order they were added.
 class RemoteJobQueue final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteJobQueue)
 public:
+    // `rules`: the time limits of every job's download.
     RemoteJobQueue(PrinterCatalog& catalog, DispatchQueue& queue, Downloader& downloader,
-                   Alerts& alerts, QObject* parent = nullptr);
+                   Alerts& alerts, const Download::Rules& rules = RemoteJob::DownloadRules,
+                   QObject* parent = nullptr);
 
     // Makes a job from the parameters and starts it; it stays here while it downloads.
     void add(const JobParameters& parameters);
@@ -33,5 +35,6 @@ private:
     DispatchQueue& m_queue;
     Downloader& m_downloader;
     Alerts& m_alerts;
+    const Download::Rules m_rules;
     QList<RemoteJob*> m_jobs;
 };

@@ -8,6 +8,7 @@
 #include "printers/PrinterCatalog.h"
 #include "printing/JobTracker.h"
 #include "settings/SettingsStore.h"
+#include "web/PrintKeys.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -52,9 +53,10 @@ const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
 } // namespace
 
 PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
-                   Downloader& downloader, JobTracker* tracker, QObject* parent)
+                   Downloader& downloader, JobTracker* tracker, std::unique_ptr<PrintKeys> keys,
+                   QObject* parent)
     : QObject(parent), m_settings(settings), m_catalog(catalog), m_queue(queue),
-      m_downloader(downloader), m_tracker(tracker) {}
+      m_downloader(downloader), m_tracker(tracker), m_keys(std::move(keys)) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
     // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
@@ -185,6 +187,8 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
         respond(error(NotAnObject));
         return;
     }
+    if (!claimKey(*object, respond))
+        return;
 
     auto work = std::make_shared<PrintWork>();
     work->respond = std::move(respond);
@@ -240,6 +244,38 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
     handOver(work, FileItem());
 }
 
+bool PrintApi::claimKey(const QJsonObject& object, HttpRespond& respond) {
+    const QString member = QStringLiteral("Key");
+    if (!object.contains(member))
+        return true;
+    const QString key = memberText(object, member);
+    if (key.size() > PrintKeys::MaxKeyLength) {
+        respond(
+            error(QStringLiteral("Key Longer Than %1 Characters").arg(PrintKeys::MaxKeyLength)));
+        return false;
+    }
+    // An empty key would make every client that sends one share it.
+    if (key.isEmpty() || !m_keys)
+        return true;
+    switch (m_keys->claim(key, respond)) {
+    case PrintKeys::Claim::Repeated:
+        return false;
+    case PrintKeys::Claim::Interrupted:
+        respond(error(QStringLiteral("Request With This Key Was Interrupted")));
+        return false;
+    case PrintKeys::Claim::New:
+        break;
+    }
+    respond = [self = QPointer<PrintApi>(this), key,
+               first = std::move(respond)](const QByteArray& reply) {
+        first(reply);
+        // Repeats that waited are answered after the request they repeat.
+        if (self)
+            self->m_keys->settle(key, reply);
+    };
+    return true;
+}
+
 void PrintApi::fetch(const WorkRef& work, const QString& url) {
     if (m_downloading >= MaxDownloading) {
         work->respond(error(QStringLiteral("Error getting url: %1 downloads are already running; "
@@ -247,7 +283,8 @@ void PrintApi::fetch(const WorkRef& work, const QString& url) {
                                 .arg(MaxDownloading)));
         return;
     }
-    const QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+    // JSON carries the address as it is: decoding it would change the "%2B" of a signed address.
+    const QString& address = url;
     // The download folder makes an extension that is missing or cannot stand in a name "zpl".
     Download* download = m_downloader.create(address, DownloadFolder::addressExtension(address),
                                              {.deadlineMs = DownloadTimeoutMs}, this);

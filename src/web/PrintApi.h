@@ -20,10 +20,12 @@
 // The JSON print interface behind the web service: printers, their label sizes, and printing a
 // file given by address or inline. Print requests do not wait for each other: each starts its
 // download at once, hands its file to the dispatch when it is complete, and is answered when its
-// own dispatch is done; other requests are answered at once. Settings are only read.
+// own dispatch is done; other requests are answered at once. A print request that repeats the
+// "Key" of an earlier one prints nothing and gets the earlier reply. Settings are only read.
 class Downloader;
 class DispatchQueue;
 class JobTracker;
+class PrintKeys;
 class PrinterCatalog;
 class SettingsStore;
 
@@ -32,8 +34,11 @@ class PrintApi final : public QObject, public HttpRequestHandler {
     Q_DISABLE_COPY_MOVE(PrintApi)
 public:
     // `tracker`: answers JobStatus and names the jobs of a print; none: no jobs are named.
+    // `keys`: remembers the replies of print requests with a "Key"; none: a key is checked for
+    // its length and otherwise not heeded.
     PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
-             Downloader& downloader, JobTracker* tracker = nullptr, QObject* parent = nullptr);
+             Downloader& downloader, JobTracker* tracker = nullptr,
+             std::unique_ptr<PrintKeys> keys = nullptr, QObject* parent = nullptr);
     ~PrintApi() override;
 
     void handle(const HttpRequest& request, HttpRespond respond) override;
@@ -65,6 +70,9 @@ private:
     using WorkRef = std::shared_ptr<PrintWork>;
 
     void print(const HttpParameters& parameters, const QByteArray& body, HttpRespond respond);
+    // False when the request has been answered because of its "Key"; otherwise `respond` also
+    // records the reply under the key.
+    bool claimKey(const QJsonObject& object, HttpRespond& respond);
     void fetch(const WorkRef& work, const QString& url);
     void handOver(const WorkRef& work, const FileItem& file);
     void dispatchDone(const PrintWork& work, const DispatchResult& result);
@@ -79,6 +87,7 @@ private:
     DispatchQueue& m_queue;
     Downloader& m_downloader;
     JobTracker* m_tracker;
+    std::unique_ptr<PrintKeys> m_keys;
     mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
     mutable QByteArray m_listReply;
     qsizetype m_downloading = 0;

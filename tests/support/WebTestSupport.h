@@ -9,6 +9,7 @@
 #include "support/RecordingAlerts.h"
 #include "support/TestApp.h"
 #include "web/PrintApi.h"
+#include "web/PrintKeys.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -48,8 +49,9 @@ struct ApiServices {
     explicit ApiServices(const QString& supportFolder)
         : app(supportFolder, TestApp::Shell::Fake), cups(app.fakeShell()) {}
 
-    std::unique_ptr<PrintApi> printApi() {
-        return std::make_unique<PrintApi>(app.settings(), app.catalog(), app.queue(), downloader);
+    std::unique_ptr<PrintApi> printApi(std::unique_ptr<PrintKeys> keys = nullptr) {
+        return std::make_unique<PrintApi>(app.settings(), app.catalog(), app.queue(), downloader,
+                                          nullptr, std::move(keys));
     }
 
     TestApp app;

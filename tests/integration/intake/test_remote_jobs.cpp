@@ -2,6 +2,7 @@
 // Jobs from links: downloads from a real HTTP server on loopback, local files, the failures the
 // user is told about, and a job's hand-over to the dispatch on the private CUPS server.
 #include "intake/DownloadFolder.h"
+#include "intake/Downloader.h"
 #include "intake/LinkParser.h"
 #include "intake/RemoteJob.h"
 #include "platform/ShellQuote.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,77 @@ TEST_F(RemoteJobs, silentServerTimesOutWhileTheEventLoopRuns) {
     EXPECT_TRUE(downloads().isEmpty());
 }
 
+TEST_F(RemoteJobs, signedAddressReachesTheServerAsSigned) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    // Answered with an error page, so that nothing goes on to print.
+    server.setResponse(404, "Not Found");
+    const QByteArray target = "/label.zpl?X-Amz-Signature=ab%2Bcd%26ef%25gh+ij&Expires=1700000000";
+    const QString address = server.url(QString::fromLatin1(target));
+    // The link carries the address percent-encoded, as a page puts a value into a link.
+    app.app().openLink(QStringLiteral("skvln://url=") +
+                       QString::fromLatin1(QUrl::toPercentEncoding(address)) +
+                       QStringLiteral("&notify=Signed"));
+    ASSERT_TRUE(waitForNoJobs(15000));
+    ASSERT_EQ(server.targets().size(), 1);
+    EXPECT_EQ(server.targets().first(), target);
+    app.alerts().take();
+}
+
+// The download's own failures, as the user hears of them, on time limits short enough for a test.
+TEST_F(RemoteJobs, downloadThatTricklesOrBringsNothingFailsWithItsReason) {
+    // A whole label takes the links' time-outs a fraction of their length.
+    EXPECT_EQ(RemoteJob::DownloadRules.idleTimeoutMs, 10000);
+    EXPECT_EQ(RemoteJob::DownloadRules.deadlineMs, 60000);
+
+    QNetworkAccessManager network;
+    DownloadFolder folder;
+    Downloader downloader(network, folder);
+    RemoteJobQueue queue(app.catalog(), app.queue(), downloader, app.alerts(),
+                         {.idleTimeoutMs = 10000, .deadlineMs = 2000});
+    // A byte every 200 ms: never idle long enough for the idle time-out.
+    FaultyHttpServer trickle(FaultyHttpServer::Mode::Trickle, QByteArray(200, 'x'), -1, 200);
+    ASSERT_TRUE(trickle.listen());
+    TestHttpServer empty;
+    ASSERT_TRUE(empty.listen());
+    empty.setResponse(200, QByteArray());
+    const struct {
+        QString address;
+        QString alert;
+    } cases[] = {
+        {trickle.url(QStringLiteral("/slow.zpl")),
+         QStringLiteral("Error getting url: The download did not finish within 2 seconds")},
+        {empty.url(QStringLiteral("/empty.zpl")),
+         QStringLiteral("Error getting url: The download was empty")},
+    };
+    for (const auto& c : cases) {
+        queue.add({{QStringLiteral("url"), c.address}});
+        ASSERT_TRUE(spinUntil([&] { return queue.jobs().isEmpty(); }, 30000));
+        EXPECT_EQ(app.alerts().take(), QStringList{c.alert});
+        EXPECT_TRUE(downloads().isEmpty());
+        EXPECT_TRUE(app.batch().notifyTitle().isEmpty()); // nothing was handed to the dispatch
+    }
+}
+
+TEST_F(RemoteJobs, pdfLeftAloneByTheSettingsIsToldOnce) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.setResponse(200, "%PDF-1.4\n%fetched\n", "application/pdf");
+    const QString address = server.url(QStringLiteral("/label.pdf"));
+    jobs().add({{QStringLiteral("url"), address}});
+    QStringList alerts;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            alerts += app.alerts().take();
+            return jobs().jobs().isEmpty() && !app.queue().isBusy();
+        },
+        15000));
+    alerts += app.alerts().take();
+    EXPECT_EQ(alerts, QStringList{address + QStringLiteral(" was not printed: it is a PDF, and "
+                                                           "\"Ignore PDF Files\" is on in the "
+                                                           "settings.")});
+}
+
 TEST_F(RemoteJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) {
     SKELVANE_REQUIRE_CUPS();
     const qint64 pid = QCoreApplication::applicationPid();
@@ -209,7 +282,7 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 }
 
 class RepairAddress : public ::testing::TestWithParam<TextCase> {};
-TEST_P(RepairAddress, decodesOnceAndPutsALostColonBack) {
+TEST_P(RepairAddress, putsALostColonBack) {
     EXPECT_EQ(LinkParser::repairAddress(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -218,8 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("https://host/label.zpl")},
                       TextCase{"lostColonHttp", QStringLiteral("http//host/label.zpl"),
                                QStringLiteral("http://host/label.zpl")},
-                      TextCase{"decodedOnce", QStringLiteral("http%3A%2F%2Fh%2Fa%252Fb.zpl"),
-                               QStringLiteral("http://h/a%2Fb.zpl")},
+                      TextCase{"notDecodedAgain",
+                               QStringLiteral("http://h/a%2Fb.zpl?s=x%2By%26z%25w+v"),
+                               QStringLiteral("http://h/a%2Fb.zpl?s=x%2By%26z%25w+v")},
                       TextCase{"restStaysWhole", QStringLiteral("http://h/http//x.zpl"),
                                QStringLiteral("http://h/http//x.zpl")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

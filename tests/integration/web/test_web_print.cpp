@@ -176,6 +176,28 @@ TEST_F(WebServicePrinting, fileAtAnAddressIsDownloadedAndPrinted) {
     EXPECT_EQ(queue->job(0), label);
 }
 
+TEST_F(WebServicePrinting, keyedPrintComesOutOnceAcrossARestart) {
+    const QByteArray label = "^XA^FDKeyed order 1182^FS^XZ";
+    const QJsonObject body{{QStringLiteral("Printer"), deskName()},
+                           {QStringLiteral("Data"), QString::fromUtf8(label)},
+                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")},
+                           {QStringLiteral("Key"), QStringLiteral("order-1182/label-1")}};
+    const QByteArray first = post(body);
+    expectOneJob(first);
+    // A repeat is answered once its dispatch would have been done, so a second job would be in
+    // CUPS by the time its reply is here.
+    EXPECT_EQ(post(body), first);
+    app.reset();
+    app = std::make_unique<TestApp>(folders.supportFolder());
+    ASSERT_TRUE(app->startUntilReady());
+    server = app->app().webServer();
+    ASSERT_TRUE(server && server->isListening());
+    EXPECT_EQ(post(body), first);
+    ASSERT_TRUE(queue->waitForJobs(1));
+    EXPECT_EQ(queue->jobCount(), 1);
+    EXPECT_EQ(queue->job(0), label);
+}
+
 TEST_F(WebServicePrinting, withoutPrinterTheSettingsPrinterIsUsed) {
     const QByteArray label = "^XA^FDNo printer named^FS^XZ";
     expectOneJob(post({{QStringLiteral("Data"), QString::fromUtf8(label)},

@@ -187,6 +187,9 @@ TEST_F(DownloadTransfers, failuresGiveTheReasonAndLeaveNothingBehind) {
     TestHttpServer refusing;
     ASSERT_TRUE(refusing.listen());
     refusing.setResponse(404, "Not Found");
+    TestHttpServer empty;
+    ASSERT_TRUE(empty.listen());
+    empty.setResponse(200, QByteArray());
     // 41 of the 1,000 bytes it promised, then the connection closes.
     FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, "^XA^FO20,20^FDpart of a label^FS",
                             1000);
@@ -203,6 +206,7 @@ TEST_F(DownloadTransfers, failuresGiveTheReasonAndLeaveNothingBehind) {
         {QStringLiteral("http:///label.zpl"),
          QStringLiteral("Only http and https addresses can be fetched")},
         {refusing.url(QStringLiteral("/missing.zpl")), QStringLiteral("The server answered 404")},
+        {empty.url(QStringLiteral("/empty.zpl")), QStringLiteral("The download was empty")},
         {broken.url(QStringLiteral("/broken.zpl")), QString()}, // in Qt's words
     };
     for (const auto& c : cases) {

@@ -70,6 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"utf8AfterDecoding",
                  QStringLiteral("skvln://notify=Bestellung%20f%C3%BCr%20M%C3%BCller"),
                  {{QStringLiteral("notify"), QStringLiteral("Bestellung für Müller")}}},
+        LinkCase{"signedAddressDecodedOnce",
+                 QStringLiteral("skvln://url=http%3A%2F%2Fh%2Fa.zpl%3Fs%3Dab%252Bc%2526d%2525e%2Bf"
+                                "%26x%3D1&printer=P"),
+                 {{QStringLiteral("url"), QStringLiteral("http://h/a.zpl?s=ab%2Bc%26d%25e+f&x=1")},
+                  {QStringLiteral("printer"), QStringLiteral("P")}}},
         LinkCase{"empty", QStringLiteral("skvln://"), {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

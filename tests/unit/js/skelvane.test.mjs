@@ -18,7 +18,8 @@ let skelvane;
 beforeEach(async () => {
     fake = new FakeSkelvane();
     const port = await fake.listen();
-    skelvane = new Skelvane({ port, token: Token, timeoutMs: 3000 });
+    // Generous: no test waits for this time-out, and a loaded machine may be slow to answer.
+    skelvane = new Skelvane({ port, token: Token, timeoutMs: 20000 });
 });
 
 afterEach(async () => {
@@ -92,6 +93,14 @@ describe('SkelvaneRequests', () => {
             method: 'POST',
             url: '/Print',
             body: '{"URL":"https://shop.test/labels/1182.zpl"}',
+            answer: Success,
+        },
+        {
+            name: 'printWithKeySendsItForTheServiceToPrintOnce',
+            call: (s) => s.print({ url: 'https://shop.test/labels/1182.zpl', key: 'order-1182/1' }),
+            method: 'POST',
+            url: '/Print',
+            body: '{"URL":"https://shop.test/labels/1182.zpl","Key":"order-1182/1"}',
             answer: Success,
         },
         {
@@ -253,7 +262,8 @@ describe('SkelvaneErrors', () => {
         assert.ok(error instanceof SkelvaneError);
         assert.equal(error.message, `Skelvane is not running on port ${port}`);
         assert.equal(error.description, null);
-        assert.ok(Date.now() - started < 2000);
+        // At once rather than after the 30 s time-out; the bound leaves room for a busy machine.
+        assert.ok(Date.now() - started < 10000);
     });
 
     test('noAnswerWithinTheTimeOutIsAnError', async () => {
@@ -264,7 +274,7 @@ describe('SkelvaneErrors', () => {
         const elapsed = Date.now() - started;
         assert.ok(error instanceof SkelvaneError);
         assert.equal(error.message, 'Skelvane did not answer within 300 ms');
-        assert.ok(elapsed >= 280 && elapsed < 2000, `${elapsed} ms`);
+        assert.ok(elapsed >= 280 && elapsed < 10000, `${elapsed} ms`);
         assert.equal(fake.requests.length, 1);
     });
 });

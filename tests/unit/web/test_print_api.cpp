@@ -6,12 +6,15 @@
 #include "support/WebTestSupport.h"
 
 #include "support/FaultyHttpServer.h"
+#include "support/ManualClock.h"
 #include "support/TestFolders.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+
+#include <sys/stat.h>
 
 using namespace WebTest;
 
@@ -218,6 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"printDataWithoutContentType", "POST", "Print",
                 R"({"Printer":"Shipping Desk","Data":"^XA^XZ"})", Token,
                 errorJson("No ContentType For Data")},
+        ApiCase{"printKeyLongerThan200Characters", "POST", "Print",
+                R"({"Printer":"Shipping Desk","Key":")" + QByteArray(201, 'k') + R"("})", Token,
+                errorJson("Key Longer Than 200 Characters")},
         ApiCase{"deleteMethodEmptyBody", "DELETE", "Print", {}, Token, {}},
         ApiCase{"getOfPostPathEmptyBody", "GET", "PaperSizes", {}, std::nullopt, {}},
         ApiCase{"postOfGetPathEmptyBody", "POST", "ListPrinters", {}, std::nullopt, {}},
@@ -286,6 +294,9 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
     TestHttpServer scripts;
     ASSERT_TRUE(scripts.listen());
     scripts.setResponse(200, "#!/bin/sh\necho printed\n");
+    TestHttpServer empty;
+    ASSERT_TRUE(empty.listen());
+    empty.setResponse(200, QByteArray());
     // 41 of the 1,000 bytes it promised, then the connection closes.
     FaultyHttpServer broken(FaultyHttpServer::Mode::CutShort, "^XA^FO20,20^FDpart of a label^FS",
                             1000);
@@ -299,6 +310,8 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
         {refusing.url(QStringLiteral("/a.zpl")),
          QStringLiteral("Error getting url: The server answered 404")},
         {broken.url(QStringLiteral("/a.zpl")), QStringLiteral("Error getting url: ")},
+        {empty.url(QStringLiteral("/a.zpl")),
+         QStringLiteral("Error getting url: The download was empty")},
         {scripts.url(QStringLiteral("/x.sh")), QStringLiteral("No Printable File")},
     };
     for (const auto& c : cases) {
@@ -313,6 +326,20 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
             << reply.constData();
     }
     EXPECT_EQ(printed(), QStringList());
+}
+
+TEST_F(PrintApi, signedAddressIsFetchedAsWritten) {
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, "^XA^FDsigned^FS^XZ");
+    const QByteArray target = "/label.zpl?X-Amz-Signature=ab%2Bcd%26ef%25gh+ij&Expires=1700000000";
+    const QJsonObject body{{QStringLiteral("Printer"), QStringLiteral("Shipping Desk")},
+                           {QStringLiteral("URL"), shop.url(QString::fromLatin1(target))}};
+    EXPECT_EQ(call("POST", "Print", QJsonDocument(body).toJson(QJsonDocument::Compact), Token),
+              QByteArray(R"({"Jobs":[],"Status":"Success"})"));
+    EXPECT_EQ(shop.targets(), QList<QByteArray>{target});
+    EXPECT_EQ(printed(),
+              QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDsigned^FS^XZ")});
 }
 
 TEST_F(PrintApi, downloadsBeyondTheLimitAreRefused) {
@@ -461,6 +488,208 @@ TEST_F(PrintApi, settingsAreNeverChanged) {
     EXPECT_EQ(readAll(settings.filePath()), fileBefore);
     EXPECT_EQ(announced, 0);
 }
+
+// ---- Print keys ----
+
+// A Print body of an inline label with the "Key" member `key` (JSON text).
+QByteArray keyed(const QByteArray& key, const QByteArray& label = "^XA^FDkeyed^FS^XZ") {
+    return R"({"Printer":"Shipping Desk","ContentType":"x-application/zpl","Data":")" + label +
+           R"(","Key":)" + key + "}";
+}
+
+// The interface with its keys in a file of the test's folder, on a clock the test moves.
+class PrintApiKeys : public PrintApi {
+protected:
+    void SetUp() override {
+        PrintApi::SetUp();
+        restart();
+    }
+    // A new interface on the same file, as after the program started again.
+    void restart() {
+        api.reset();
+        api = web.printApi(std::make_unique<PrintKeys>(keysFile, clock));
+    }
+
+    ManualClock clock;
+    QString keysFile = QDir(folders.root()).filePath(QStringLiteral("printKeys.json"));
+};
+
+const QByteArray Printed = R"({"Jobs":[],"Status":"Success"})";
+
+struct KeyCase {
+    const char* name;
+    QByteArray first;  // the Print body of the first request
+    QByteArray second; // and of the one that follows
+    qint64 laterMs;    // how much later it comes
+    bool printsAgain;
+    QByteArray secondReply;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintKeyRepeats : public PrintApiKeys, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PrintKeyRepeats, printOnceADayPerKey) {
+    const KeyCase& c = GetParam();
+    const QByteArray firstReply = call("POST", "Print", c.first, Token);
+    const qsizetype firstPrinted = printed().size();
+    clock.advanceMs(c.laterMs);
+    EXPECT_EQ(call("POST", "Print", c.second, Token),
+              c.secondReply.isEmpty() ? firstReply : c.secondReply);
+    EXPECT_EQ(printed().size(), c.printsAgain ? 1 : 0) << "first printed " << firstPrinted;
+}
+
+constexpr qint64 Day = PrintKeys::KeepMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintKeyRepeats,
+    ::testing::Values(
+        KeyCase{"sameKeyWithinADay", keyed(R"("order-7")"), keyed(R"("order-7")"), Day - 1, false,
+                Printed},
+        KeyCase{"sameKeyOtherLabelStillTheFirstReply", keyed(R"("order-7")"),
+                keyed(R"("order-7")", "^XA^FDother^FS^XZ"), 0, false, Printed},
+        KeyCase{"sameKeyADayLater", keyed(R"("order-7")"), keyed(R"("order-7")"), Day, true,
+                Printed},
+        KeyCase{"otherKey", keyed(R"("order-7")"), keyed(R"("order-8")"), 0, true, Printed},
+        KeyCase{"keysInOtherLetterCaseDiffer", keyed(R"("Order-7")"), keyed(R"("order-7")"), 0,
+                true, Printed},
+        KeyCase{"numberAndTextOfItAreOneKey", keyed("7"), keyed(R"("7")"), 0, false, Printed},
+        KeyCase{"key200Characters", keyed('"' + QByteArray(200, 'k') + '"'),
+                keyed('"' + QByteArray(200, 'k') + '"'), 0, false, Printed},
+        KeyCase{"noKeyPrintsEveryTime", keyed("null").replace(R"(,"Key":null)", ""),
+                keyed("null").replace(R"(,"Key":null)", ""), 0, true, Printed},
+        KeyCase{"emptyKeyIsNoKey", keyed(R"("")"), keyed(R"("")"), 0, true, Printed},
+        KeyCase{
+            "failedRequestGivesItsErrorAgain",
+            R"({"Printer":"Nowhere","Data":"^XA^XZ","ContentType":"x-application/zpl","Key":"k"})",
+            keyed(R"("k")"), 1000, false, errorJson("Printer Not Connected")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(PrintApiKeys, repeatWhileTheFirstRunsWaitsForItsReply) {
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "^XA^FDfetched^FS^XZ");
+    ASSERT_TRUE(held.listen());
+    const QByteArray body = R"({"Printer":"Shipping Desk","Key":"retry-1","URL":")" +
+                            held.url(QStringLiteral("/label.zpl")).toUtf8() + R"("})";
+    QList<QByteArray> replies;
+    const auto send = [&](const char* name) {
+        api->handle(printRequest(body), [&replies, name](const QByteArray& reply) {
+            replies.append(name + (" " + reply));
+        });
+    };
+    send("first");
+    ASSERT_TRUE(spinUntil([&] { return held.requests() == 1; }));
+    send("repeat");
+    EXPECT_EQ(replies, QList<QByteArray>());
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies, (QList<QByteArray>{"first " + Printed, "repeat " + Printed}));
+    // A repeat that fetched for itself would have been answered only after its own download.
+    EXPECT_EQ(held.requests(), 1);
+    EXPECT_EQ(printed(),
+              QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ")});
+}
+
+TEST_F(PrintApiKeys, restartKeepsTheKeys) {
+    EXPECT_EQ(call("POST", "Print", keyed(R"("before-restart")"), Token), Printed);
+    EXPECT_EQ(printed().size(), 1);
+    // A request still downloading when the program stops: nobody knows whether it will print.
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "^XA^FDheld^FS^XZ");
+    ASSERT_TRUE(held.listen());
+    api->handle(printRequest(R"({"Printer":"Shipping Desk","Key":"under-way","URL":")" +
+                             held.url(QStringLiteral("/label.zpl")).toUtf8() + R"("})"),
+                [](const QByteArray&) {});
+    ASSERT_TRUE(spinUntil([&] { return held.requests() == 1; }));
+
+    restart();
+    clock.advanceMs(Day - 1000);
+    EXPECT_EQ(call("POST", "Print", keyed(R"("before-restart")"), Token), Printed);
+    EXPECT_EQ(call("POST", "Print", keyed(R"("under-way")"), Token),
+              errorJson("Request With This Key Was Interrupted"));
+    EXPECT_EQ(printed(), QStringList());
+    EXPECT_EQ(call("POST", "Print", keyed(R"("after-restart")"), Token), Printed);
+    EXPECT_EQ(printed().size(), 1);
+}
+
+// What the keys file holds: key -> whether it has a reply.
+QMap<QString, bool> keysInFile(const QString& path) {
+    QMap<QString, bool> keys;
+    for (const QJsonValue& value : json(readAll(path)).array()) {
+        const QJsonObject entry = value.toObject();
+        keys.insert(entry[QStringLiteral("key")].toString(),
+                    entry.contains(QStringLiteral("reply")));
+    }
+    return keys;
+}
+
+TEST_F(PrintApiKeys, fileDropsExpiredKeysAndKeepsTheNewestWithinItsBound) {
+    api.reset();
+    api = web.printApi(std::make_unique<PrintKeys>(keysFile, clock, 3));
+    for (const char* key : {"a", "b", "c", "d"}) {
+        EXPECT_EQ(call("POST", "Print", keyed('"' + QByteArray(key) + '"'), Token), Printed);
+        clock.advanceMs(1000);
+    }
+    EXPECT_EQ(printed().size(), 4);
+    EXPECT_EQ(keysInFile(keysFile), (QMap<QString, bool>{{QStringLiteral("b"), true},
+                                                         {QStringLiteral("c"), true},
+                                                         {QStringLiteral("d"), true}}));
+    clock.advanceMs(Day - 2500); // "b" is a day old now, "c" and "d" are not
+    EXPECT_EQ(call("POST", "Print", keyed(R"("e")"), Token), Printed);
+    EXPECT_EQ(keysInFile(keysFile), (QMap<QString, bool>{{QStringLiteral("c"), true},
+                                                         {QStringLiteral("d"), true},
+                                                         {QStringLiteral("e"), true}}));
+}
+
+struct KeysFileCase {
+    const char* name;
+    std::function<bool(const QString& path)> make; // puts something in the file's place
+};
+void PrintTo(const KeysFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadableKeysFile : public PrintApiKeys,
+                           public ::testing::WithParamInterface<KeysFileCase> {};
+
+TEST_P(UnreadableKeysFile, holdsNoKeysAndIsReplaced) {
+    api.reset();
+    ASSERT_TRUE(GetParam().make(keysFile));
+    restart();
+    EXPECT_EQ(call("POST", "Print", keyed(R"("k")"), Token), Printed);
+    EXPECT_EQ(printed().size(), 1);
+    // Read only once it is a regular file again: reading a FIFO or a device would not end.
+    ASSERT_TRUE(QFileInfo(keysFile).isFile() && !QFileInfo(keysFile).isSymLink());
+    EXPECT_EQ(keysInFile(keysFile), (QMap<QString, bool>{{QStringLiteral("k"), true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableKeysFile,
+    ::testing::Values(
+        KeysFileCase{"notJson",
+                     [](const QString& path) {
+                         QFile file(path);
+                         return file.open(QIODevice::WriteOnly) && file.write("[{\"key\":") > 0;
+                     }},
+        KeysFileCase{"entriesOfOtherShapes",
+                     [](const QString& path) {
+                         QFile file(path);
+                         return file.open(QIODevice::WriteOnly) &&
+                                file.write(R"([1,{"key":"k"},{"key":7,"at":1},{"at":"x"}])") > 0;
+                     }},
+        KeysFileCase{"fifo",
+                     [](const QString& path) {
+                         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+                     }},
+        KeysFileCase{
+            "linkToAnEndlessDevice",
+            [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        KeysFileCase{"largerThanKeysMake",
+                     [](const QString& path) {
+                         QFile file(path);
+                         return file.open(QIODevice::WriteOnly) &&
+                                file.resize(PrintKeys::MaxFileBytes + 1);
+                     }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- The token comparison ----
 
