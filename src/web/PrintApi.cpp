@@ -187,10 +187,9 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
         respond(error(NotAnObject));
         return;
     }
-    if (!claimKey(*object, respond))
-        return;
-
     auto work = std::make_shared<PrintWork>();
+    if (!claimKey(*object, respond, work->mayRetry))
+        return;
     work->respond = std::move(respond);
     if (object->contains(QStringLiteral("Notify")))
         work->notifyTitle = memberText(*object, QStringLiteral("Notify"));
@@ -244,7 +243,8 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
     handOver(work, FileItem());
 }
 
-bool PrintApi::claimKey(const QJsonObject& object, HttpRespond& respond) {
+bool PrintApi::claimKey(const QJsonObject& object, HttpRespond& respond,
+                        const std::shared_ptr<bool>& mayRetry) {
     const QString member = QStringLiteral("Key");
     if (!object.contains(member))
         return true;
@@ -266,18 +266,19 @@ bool PrintApi::claimKey(const QJsonObject& object, HttpRespond& respond) {
     case PrintKeys::Claim::New:
         break;
     }
-    respond = [self = QPointer<PrintApi>(this), key,
+    respond = [self = QPointer<PrintApi>(this), key, mayRetry,
                first = std::move(respond)](const QByteArray& reply) {
         first(reply);
         // Repeats that waited are answered after the request they repeat.
         if (self)
-            self->m_keys->settle(key, reply);
+            self->m_keys->settle(key, reply, !*mayRetry);
     };
     return true;
 }
 
 void PrintApi::fetch(const WorkRef& work, const QString& url) {
     if (m_downloading >= MaxDownloading) {
+        *work->mayRetry = true;
         work->respond(error(QStringLiteral("Error getting url: %1 downloads are already running; "
                                            "try again when they have finished.")
                                 .arg(MaxDownloading)));

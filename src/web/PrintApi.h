@@ -66,13 +66,16 @@ private:
         QString printerName;
         PrinterRef printer; // kept: the table may be rebuilt while the file downloads
         PaperSizeRef size;  // the size the request named
+        // Refused for now with nothing printed: a repeat of its key may try again.
+        std::shared_ptr<bool> mayRetry = std::make_shared<bool>(false);
     };
     using WorkRef = std::shared_ptr<PrintWork>;
 
     void print(const HttpParameters& parameters, const QByteArray& body, HttpRespond respond);
     // False when the request has been answered because of its "Key"; otherwise `respond` also
-    // records the reply under the key.
-    bool claimKey(const QJsonObject& object, HttpRespond& respond);
+    // records the reply under the key, unless `mayRetry` is set by then.
+    bool claimKey(const QJsonObject& object, HttpRespond& respond,
+                  const std::shared_ptr<bool>& mayRetry);
     void fetch(const WorkRef& work, const QString& url);
     void handOver(const WorkRef& work, const FileItem& file);
     void dispatchDone(const PrintWork& work, const DispatchResult& result);

@@ -67,12 +67,15 @@ PrintKeys::Claim PrintKeys::claim(const QString& key, const HttpRespond& respond
     return Claim::Repeated;
 }
 
-void PrintKeys::settle(const QString& key, const QByteArray& reply) {
+void PrintKeys::settle(const QString& key, const QByteArray& reply, bool keep) {
     const auto found = m_entries.find(key);
     if (found == m_entries.end() || found->reply)
         return;
-    found->reply = reply;
     const QList<HttpRespond> waiting = std::exchange(found->waiting, {});
+    if (keep)
+        found->reply = reply;
+    else
+        m_entries.erase(found);
     save();
     for (const HttpRespond& respond : waiting)
         respond(reply);

@@ -40,8 +40,10 @@ public:
                      // unknown, and nothing is printed for this key again
     };
     Claim claim(const QString& key, const HttpRespond& respond);
-    // The reply of the request that claimed `key`; requests waiting for it get it too.
-    void settle(const QString& key, const QByteArray& reply);
+    // The reply of the request that claimed `key`; requests waiting for it get it too. Not
+    // `keep`: the key is forgotten, so that a later request with it does the work anew (the
+    // reply refused the work for now, and nothing was printed).
+    void settle(const QString& key, const QByteArray& reply, bool keep = true);
 
 private:
     struct Entry {

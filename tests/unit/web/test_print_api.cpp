@@ -590,6 +590,28 @@ TEST_F(PrintApiKeys, repeatWhileTheFirstRunsWaitsForItsReply) {
               QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDfetched^FS^XZ")});
 }
 
+// Refused for now with nothing printed: the client's retry with the key is served, not refused
+// again for a day.
+TEST_F(PrintApiKeys, refusalForNowLetsTheKeyTryAgain) {
+    FaultyHttpServer held(FaultyHttpServer::Mode::Held, "^XA^FDheld^FS^XZ");
+    ASSERT_TRUE(held.listen());
+    const QByteArray busy = R"({"Printer":"Shipping Desk","URL":")" +
+                            held.url(QStringLiteral("/label.zpl")).toUtf8() + R"("})";
+    int answered = 0;
+    for (qsizetype i = 0; i < ::PrintApi::MaxDownloading; ++i)
+        api->handle(printRequest(busy), [&answered](const QByteArray&) { ++answered; });
+    const QByteArray fetchedKeyed = R"({"Printer":"Shipping Desk","Key":"order-10","URL":")" +
+                                    held.url(QStringLiteral("/label.zpl")).toUtf8() + R"("})";
+    EXPECT_EQ(call("POST", "Print", fetchedKeyed, Token),
+              errorJson("Error getting url: 64 downloads are already running; "
+                        "try again when they have finished."));
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return answered == ::PrintApi::MaxDownloading; }));
+    printed();
+    EXPECT_EQ(call("POST", "Print", fetchedKeyed, Token), Printed);
+    EXPECT_EQ(printed(), QStringList{QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDheld^FS^XZ")});
+}
+
 TEST_F(PrintApiKeys, restartKeepsTheKeys) {
     EXPECT_EQ(call("POST", "Print", keyed(R"("before-restart")"), Token), Printed);
     EXPECT_EQ(printed().size(), 1);
