@@ -41,10 +41,12 @@ ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished, bool 
     if (finished && process.exitStatus() == QProcess::NormalExit)
         status = process.exitCode();
     if (status == 0)
-        return {true, output};
-    if (tell)
-        m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
-    return {};
+        return {true, output, {}};
+    if (!tell)
+        return {};
+    const QString told = QStringLiteral("Error: %1\r\r%2").arg(status).arg(output);
+    m_alerts.show(told);
+    return {false, {}, told};
 }
 
 ShellResult ProcessShellRunner::run(const QStringList& words) {
@@ -87,9 +89,12 @@ void ProcessShellRunner::startTelling(const QStringList& words, QObject* context
             return;
         process->deleteLater();
         if (!finished && process->error() == QProcess::FailedToStart) {
-            if (tell)
-                m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process->errorString()));
-            done({});
+            ShellResult failed;
+            if (tell) {
+                failed.told = QStringLiteral("Error: -1\r\r%1").arg(process->errorString());
+                m_alerts.show(failed.told);
+            }
+            done(failed);
             return;
         }
         done(conclude(*process, finished, tell));
