@@ -87,7 +87,12 @@ void ProcessShellRunner::startTelling(const QStringList& words, QObject* context
                 done = std::move(done)](bool finished) {
         if (std::exchange(*ended, true) || (owned && !owner))
             return;
-        process->deleteLater();
+        // Killed at the limit, it is gone once reaped: deleting it before would wait for that
+        // on the event thread, for as long as a tool stuck on a dead share takes to die.
+        if (process->state() == QProcess::NotRunning)
+            process->deleteLater();
+        else
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         if (!finished && process->error() == QProcess::FailedToStart) {
             ShellResult failed;
             if (tell) {

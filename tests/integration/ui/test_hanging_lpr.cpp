@@ -74,12 +74,12 @@ TEST(HangingLpr, webServiceAndTrayAnswerMeanwhileAndTheLimitEndsItWithTheAlert) 
     ASSERT_TRUE(client.waitConnected());
     client.send("GET /ListPrinters HTTP/1.1\r\nHost: localhost\r\n\r\n");
     ASSERT_TRUE(client.waitClosed(limitMs));
-    const qint64 replyMs = clock.elapsed();
-    std::printf("ListPrinters answered in %lld ms while lpr hung\n", replyMs);
+    const double replyMs = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("ListPrinters answered in %.1f ms while lpr hung\n", replyMs);
     EXPECT_TRUE(client.body().contains(deskName.toUtf8())) << client.received().constData();
     // Several times the 100 ms a user would notice, for a loaded machine; a waiting event
     // thread would take the whole time limit.
-    EXPECT_LT(replyMs, 500);
+    EXPECT_LT(replyMs, 500.0);
 
     // ... and the tray menu opens.
     StatusItem item(QStringLiteral("1"));
