@@ -8,14 +8,20 @@
 #include "support/WebTestSupport.h"
 #include "ui/StatusItem.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QMenu>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace WebTest;
 
@@ -59,24 +65,42 @@ TEST(HangingLpr, webServiceAndTrayAnswerMeanwhileAndTheLimitEndsItWithTheAlert) 
     const int limitMs = 6000;
     app.realShell().setTimeout(limitMs);
 
+    // The client asks from a thread of its own, as another program would: a test that asked from
+    // the event thread could not ask while that thread waits.
+    std::atomic<bool> answered = false;
+    QByteArray reply;
+    double replyMs = -1;
+    std::thread client([&] {
+        QDeadlineTimer deadline(20000);
+        while (!QFile::exists(started) && !deadline.hasExpired())
+            QThread::msleep(5);
+        QElapsedTimer clock;
+        clock.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(limitMs * 2)) {
+            socket.write("GET /ListPrinters HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            socket.waitForBytesWritten(limitMs * 2);
+            while (socket.state() == QAbstractSocket::ConnectedState &&
+                   socket.waitForReadyRead(limitMs * 2))
+                reply += socket.readAll();
+            reply += socket.readAll();
+        }
+        replyMs = double(clock.nsecsElapsed()) / 1e6;
+        answered = true;
+    });
+
     std::optional<DispatchResult> result;
     const QString label = folders.writeFile(QStringLiteral("label.zpl"), "^XA^FDhang^FS^XZ");
     app.queue().enqueue({FileItem(label), PrintOrigin::Dropped, std::nullopt,
                          [&result](const DispatchResult& done) { result = done; }});
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    ASSERT_TRUE(spinUntil([&] { return QFile::exists(started); }, 10000));
 
     // While lpr hangs: the printer list comes back at once ...
-    QElapsedTimer clock;
-    clock.start();
-    RawClient client(port);
-    ASSERT_TRUE(client.waitConnected());
-    client.send("GET /ListPrinters HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    ASSERT_TRUE(client.waitClosed(limitMs));
-    const double replyMs = double(clock.nsecsElapsed()) / 1e6;
+    const bool inTime = spinUntil([&] { return answered.load(); }, limitMs * 4);
+    client.join();
+    ASSERT_TRUE(inTime);
     std::printf("ListPrinters answered in %.1f ms while lpr hung\n", replyMs);
-    EXPECT_TRUE(client.body().contains(deskName.toUtf8())) << client.received().constData();
+    EXPECT_TRUE(bodyOf(reply).contains(deskName.toUtf8())) << reply.constData();
     // Several times the 100 ms a user would notice, for a loaded machine; a waiting event
     // thread would take the whole time limit.
     EXPECT_LT(replyMs, 500.0);
@@ -88,7 +112,6 @@ TEST(HangingLpr, webServiceAndTrayAnswerMeanwhileAndTheLimitEndsItWithTheAlert) 
     item.menu()->hide();
     EXPECT_FALSE(result.has_value()) << "the dispatch ended before the checks above";
     EXPECT_TRUE(app.queue().isBusy());
-    EXPECT_LT(sinceStart.elapsed(), limitMs);
 
     // The limit ends it as any failed command: the same alert, and nothing printed.
     ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, limitMs + 10000));
