@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
     ProcessShellRunner shell(alerts);
     qCInfo(lcStartup, "display opened after %lld ms", startClock.elapsed());
     Application app(QString(), alerts, notifier, shell);
+    // A dialog nobody can see would hold the dispatch for good: the settings' printer is used.
+    app.printerChooser().setCanAsk(!isHeadless());
     qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
     AutostartEntry autostart(QCoreApplication::applicationFilePath());

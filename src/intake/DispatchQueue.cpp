@@ -129,6 +129,8 @@ void DispatchQueue::leaveOutMoveFolder(Work& work) const {
     });
 }
 
+// Goes through the files until one is on its way (lpr running, or the printer choice waiting
+// for the user) or none is left. What ends the wait calls step() again: the next file follows.
 void DispatchQueue::step() {
     Work& work = *m_current;
     const bool watched = !isInteractive(work.request);
@@ -138,49 +140,74 @@ void DispatchQueue::step() {
             pump();
             return;
         }
-        const FoundFile found = work.files[work.next++];
+        const FoundFile& found = work.files[work.next];
         const QString path = found.path();
-        if (watched && !m_watched.isReady(path))
-            continue;
         // Only regular files: folders named like label files, pipes and devices are passed over.
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
         // A PDF that the settings keep from printing is left alone rather than counted and
         // removed.
-        if (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed())
+        const bool passedOver =
+            (watched && !m_watched.isReady(path)) || path.isEmpty() || !QFileInfo(path).isFile() ||
+            (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed());
+        if (passedOver) {
+            ++work.next;
             continue;
+        }
         // The printer is chosen once there is a file to print: asking at every look at an empty
         // folder would bring the choice dialog back every second.
-        if (!work.target && !chooseTarget(work)) {
+        if (!work.target && !chooseTarget(work))
+            return; // the user's answer goes on with this very file
+        if (!work.target) {
             work.next = work.files.size();
             break;
         }
-        const bool handedOver = printOne(work, found);
-        // A file that stays (not handed to CUPS, or kept after printing) waits until it changes
-        // rather than being taken again at every tick.
-        if (watched && QFileInfo::exists(path))
-            m_watched.hold(path);
-        if (handedOver) {
-            m_pause.start();
+        if (printNext(work))
             return;
-        }
     }
     finish();
 }
 
-bool DispatchQueue::chooseTarget(Work& work) {
-    Alerts::Capture capture(m_services.alerts);
-    work.target = m_services.chooser.choose(m_batch.selection(), work.request.target);
-    work.result.problems += capture.texts();
-    return work.target.has_value();
+// Hands the file at work.next to CUPS; true when lpr was started (its end goes on).
+bool DispatchQueue::printNext(Work& work) {
+    const FoundFile found = work.files[work.next++];
+    if (printOne(work, found))
+        return true;
+    holdIfStaying(work, found.path());
+    return false;
 }
 
+// True when the choice is made (work.target then tells it); false while the user is asked.
+bool DispatchQueue::chooseTarget(Work& work) {
+    Alerts::Capture capture(m_services.alerts);
+    m_choosing = true;
+    m_chosen = false;
+    m_services.chooser.choose(m_batch.selection(), work.request.target, this,
+                              [this](const std::optional<PrintTarget>& target) {
+                                  m_current->target = target;
+                                  m_chosen = true;
+                                  if (!m_choosing)
+                                      onChosenLater();
+                              });
+    m_choosing = false;
+    work.result.problems += capture.texts();
+    return m_chosen;
+}
+
+// The user answered while the dispatch waited: it goes on with the file it stopped at.
+void DispatchQueue::onChosenLater() {
+    Work& work = *m_current;
+    if (!work.target)
+        work.next = work.files.size();
+    else if (printNext(work))
+        return;
+    step();
+}
+
+// Starts handing one file to CUPS; false when it cannot go at all (then nothing follows).
 bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     const QString path = found.path();
     const auto identity = FileIdentity::of(path);
     if (!identity)
         return false;
-    Alerts::Capture capture(m_services.alerts);
     PrintJournal::Entry entry{path,
                               *identity,
                               work.request.origin,
@@ -190,19 +217,41 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
                               PrintJournal::Stage::Submitting};
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
-    const auto submitted = m_services.printer.print(path, found.language(), *work.target);
-    const bool handedOver = submitted.has_value();
+    m_services.printer.print(path, found.language(), *work.target, this,
+                             [this, path, identity = *identity](const LabelPrinter::Outcome& done) {
+                                 onPrinted(path, identity, done);
+                             });
+    return true;
+}
+
+// lpr has ended for the file: after-print by its origin, then the pause or the next file.
+void DispatchQueue::onPrinted(const QString& path, const FileIdentity& identity,
+                              const LabelPrinter::Outcome& outcome) {
+    Work& work = *m_current;
+    Alerts::Capture capture(m_services.alerts);
+    const bool handedOver = outcome.submission.has_value();
     if (handedOver) {
         m_services.journal.markHandedOver(path);
         m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
         if (m_tracker)
-            work.result.jobs.append(follow(work, path, *submitted));
-        m_services.afterPrint.apply(work.request.origin, path, *identity);
+            work.result.jobs.append(follow(work, path, *outcome.submission));
+        m_services.afterPrint.apply(work.request.origin, path, identity);
     }
     m_services.journal.remove(path);
-    work.result.problems += capture.texts();
-    return handedOver;
+    work.result.problems += outcome.problems + capture.texts();
+    holdIfStaying(work, path);
+    if (handedOver)
+        m_pause.start();
+    else
+        step();
+}
+
+// A file that stays (not handed to CUPS, or kept after printing) waits until it changes rather
+// than being taken again at every tick.
+void DispatchQueue::holdIfStaying(const Work& work, const QString& path) {
+    if (!isInteractive(work.request) && QFileInfo::exists(path))
+        m_watched.hold(path);
 }
 
 int DispatchQueue::follow(const Work& work, const QString& path,

@@ -16,6 +16,7 @@
 class AfterPrint;
 class Alerts;
 class Clock;
+struct FileIdentity;
 class FileGathering;
 class JobTracker;
 class Notifier;
@@ -26,9 +27,11 @@ class WriteTracker;
 
 // The one dispatch every intake path ends in: choose the printer, gather the printable files,
 // print each, then move, delete or keep it by origin. Dispatches run one at a time on the event
-// thread, in the order they were asked for. Each file is followed by a pause of 100 ms, during
-// which other events run. Interactive work (web requests, links, dropped and opened files) goes
-// ahead of watched-folder files still waiting: between two files, never in the middle of one.
+// thread, in the order they were asked for. While lpr runs, or the user is choosing the printer,
+// the event thread goes on and the dispatch waits for the answer. Each file handed over is
+// followed by a pause of 100 ms, during which other events run. Interactive work (web requests,
+// links, dropped and opened files) goes ahead of watched-folder files still waiting: between two
+// files, never in the middle of one.
 class DispatchQueue final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DispatchQueue)
@@ -83,8 +86,12 @@ private:
     void leaveOutMoveFolder(Work& work) const;
     void step();
     bool chooseTarget(Work& work);
-    // Hands one file to CUPS; true when it went.
+    void onChosenLater();
+    bool printNext(Work& work);
     bool printOne(Work& work, const FoundFile& found);
+    void onPrinted(const QString& path, const FileIdentity& identity,
+                   const LabelPrinter::Outcome& outcome);
+    void holdIfStaying(const Work& work, const QString& path);
     // Has the tracker follow the file just handed over; returns its key.
     int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted);
     void finish();
@@ -101,5 +108,8 @@ private:
     bool m_pumping = false;
     bool m_onHold = false;
     bool m_endDeferred = false;
+    // Inside the chooser's choose(), and whether it has answered yet.
+    bool m_choosing = false;
+    bool m_chosen = false;
     QTimer m_pause;
 };

@@ -41,10 +41,12 @@ ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished, bool 
     if (finished && process.exitStatus() == QProcess::NormalExit)
         status = process.exitCode();
     if (status == 0)
-        return {true, output};
-    if (tell)
-        m_alerts.show(QStringLiteral("Error: %1\r\r%2").arg(status).arg(output));
-    return {};
+        return {true, output, {}};
+    if (!tell)
+        return {};
+    const QString told = QStringLiteral("Error: %1\r\r%2").arg(status).arg(output);
+    m_alerts.show(told);
+    return {false, {}, told};
 }
 
 ShellResult ProcessShellRunner::run(const QStringList& words) {
@@ -85,11 +87,19 @@ void ProcessShellRunner::startTelling(const QStringList& words, QObject* context
                 done = std::move(done)](bool finished) {
         if (std::exchange(*ended, true) || (owned && !owner))
             return;
-        process->deleteLater();
+        // Killed at the limit, it is gone once reaped: deleting it before would wait for that
+        // on the event thread, for as long as a tool stuck on a dead share takes to die.
+        if (process->state() == QProcess::NotRunning)
+            process->deleteLater();
+        else
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         if (!finished && process->error() == QProcess::FailedToStart) {
-            if (tell)
-                m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process->errorString()));
-            done({});
+            ShellResult failed;
+            if (tell) {
+                failed.told = QStringLiteral("Error: -1\r\r%1").arg(process->errorString());
+                m_alerts.show(failed.told);
+            }
+            done(failed);
             return;
         }
         done(conclude(*process, finished, tell));

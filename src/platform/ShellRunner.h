@@ -12,6 +12,9 @@ class QObject;
 struct ShellResult {
     bool succeeded = false;
     QString output;
+    // The alert the failure brought up (empty: none), so that a caller who hears of the failure
+    // only later, from the event loop, can pass it on to whoever asked for the work.
+    QString told = {};
 };
 
 // Told when a command started with ShellRunner::start() has ended.

@@ -57,4 +57,5 @@ void PrinterChoiceModel::selectSizeRow(int row) {
 
 void PrinterChoiceModel::accept(bool useForAll) {
     m_selection.setUseForAll(useForAll);
+    Q_EMIT accepted();
 }

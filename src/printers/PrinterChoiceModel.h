@@ -38,6 +38,8 @@ public:
     void accept(bool useForAll);
 
 Q_SIGNALS:
+    // The user has chosen: accept() was called.
+    void accepted();
     // The printers were read again while the dialog was open: printer and size rows are new.
     void printersChanged();
 

@@ -7,24 +7,25 @@
 #include "printers/PrinterChoiceModel.h"
 #include "settings/SettingsStore.h"
 
+#include <QMetaMethod>
+#include <QPointer>
+
 PrinterChooser::PrinterChooser(PrinterCatalog& catalog, const SettingsStore& settings,
                                Alerts& alerts, QObject* parent)
     : QObject(parent), m_catalog(catalog), m_settings(settings), m_alerts(alerts) {}
 
-std::optional<PrintTarget> PrinterChooser::choose(BatchSelection& selection,
-                                                  const std::optional<PrintTarget>& handedIn) {
+void PrinterChooser::choose(BatchSelection& selection, const std::optional<PrintTarget>& handedIn,
+                            QObject* context, Chosen done) {
     selection.open();
     if (handedIn && handedIn->printer) {
         selection.setCurrent(*handedIn);
-        return handedIn;
+        done(handedIn);
+        return;
     }
-    if (m_settings.askPrinter()) {
+    if (m_settings.askPrinter() && m_canAsk) {
         if (!selection.useForAll() || !selection.hasPrinted()) {
-            Q_EMIT askingStarted();
-            PrinterChoiceModel model(m_catalog, m_settings, selection, m_alerts);
-            model.open();
-            Q_EMIT choiceRequested(model);
-            Q_EMIT askingFinished();
+            ask(selection, context, std::move(done));
+            return;
         }
     } else {
         const QString name = m_settings.selectedPrinter();
@@ -32,10 +33,37 @@ std::optional<PrintTarget> PrinterChooser::choose(BatchSelection& selection,
             m_alerts.show(QStringLiteral("Printer Not Connected"));
             selection.setPrinter(nullptr);
             Q_EMIT printerMissing();
-            return std::nullopt;
+            done(std::nullopt);
+            return;
         }
         selection.setPrinter(m_catalog.printer(name));
     }
+    done(chosen(selection));
+}
+
+// The dialog is shown and left to the event loop; the answer arrives as the model's accepted().
+void PrinterChooser::ask(BatchSelection& selection, QObject* context, Chosen done) {
+    Q_EMIT askingStarted();
+    auto* model = new PrinterChoiceModel(m_catalog, m_settings, selection, m_alerts, this);
+    const QPointer<QObject> owner(context);
+    const auto answer = [this, model, &selection, owner, owned = context != nullptr,
+                         done = std::move(done)] {
+        model->deleteLater();
+        Q_EMIT askingFinished();
+        if (!owned || owner)
+            done(chosen(selection));
+    };
+    connect(model, &PrinterChoiceModel::accepted, this, answer, Qt::SingleShotConnection);
+    model->open();
+    if (isSignalConnected(QMetaMethod::fromSignal(&PrinterChooser::choiceRequested))) {
+        Q_EMIT choiceRequested(*model);
+    } else {
+        disconnect(model, &PrinterChoiceModel::accepted, this, nullptr);
+        answer();
+    }
+}
+
+std::optional<PrintTarget> PrinterChooser::chosen(const BatchSelection& selection) {
     if (!selection.printer())
         return std::nullopt;
     return selection.current();

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class Alerts;
@@ -14,22 +15,33 @@ class PrinterChoiceModel;
 class SettingsStore;
 
 // Chooses where a dispatch prints: the printer handed in, the user's choice in the dialog when
-// "askPrinter" is on, else the "SelectedPrinter" setting. The choice becomes the batch's
-// selection and is returned as a value.
+// "askPrinter" is on and someone can answer, else the "SelectedPrinter" setting. The choice
+// becomes the batch's selection and is handed on as a value.
 class PrinterChooser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrinterChooser)
 public:
+    // Nothing when no printer is chosen: the user has been told, or chose none.
+    using Chosen = std::function<void(const std::optional<PrintTarget>&)>;
+
     PrinterChooser(PrinterCatalog& catalog, const SettingsStore& settings, Alerts& alerts,
                    QObject* parent = nullptr);
 
-    // Nothing when no printer is chosen: the user has been told, or chose none.
-    std::optional<PrintTarget> choose(BatchSelection& selection,
-                                      const std::optional<PrintTarget>& handedIn);
+    // Without a display, or as a service, nobody sees the dialog: "askPrinter" is then passed
+    // over and the settings' printer used, as the web service does. On unless told otherwise.
+    void setCanAsk(bool canAsk) { m_canAsk = canAsk; }
+    bool canAsk() const { return m_canAsk; }
+
+    // `done` is called once the choice is made: before choose() returns when nobody is asked
+    // (or the receiver of choiceRequested answers at once), otherwise from the event loop when
+    // the user answers; never once `context` is gone. One choice at a time: the caller waits for
+    // the answer before asking again.
+    void choose(BatchSelection& selection, const std::optional<PrintTarget>& handedIn,
+                QObject* context, Chosen done);
 
 Q_SIGNALS:
-    // Ask the user now, modally: the receiver shows `model` (already opened) and returns when
-    // the user has chosen. With no receiver the dialog's preselection stands.
+    // Ask the user: the receiver shows `model` (already opened) and returns at once; the
+    // choice is made when the model is accepted. With no receiver the preselection stands.
     void choiceRequested(PrinterChoiceModel& model);
     // Around a choice by the user, so that a batch does not end meanwhile.
     void askingStarted();
@@ -38,7 +50,11 @@ Q_SIGNALS:
     void printerMissing();
 
 private:
+    void ask(BatchSelection& selection, QObject* context, Chosen done);
+    static std::optional<PrintTarget> chosen(const BatchSelection& selection);
+
     PrinterCatalog& m_catalog;
     const SettingsStore& m_settings;
     Alerts& m_alerts;
+    bool m_canAsk = true;
 };

@@ -186,10 +186,11 @@ bool JobTracker::printAgain(int key) {
     const TrackedJob again = *job;
     const QStringList words = again.pdf ? LprCommand::pdf(again.queue, again.copy, again.media)
                                         : LprCommand::raw(again.queue, again.copy);
-    if (!m_shell.run(words).succeeded)
-        return false;
-    follow(
-        {again.copy, again.file, again.queue, again.printer, again.origin, again.pdf, again.media});
+    m_shell.start(words, this, [this, again](const ShellResult& result) {
+        if (result.succeeded)
+            follow({again.copy, again.file, again.queue, again.printer, again.origin, again.pdf,
+                    again.media});
+    });
     return true;
 }
 

@@ -78,7 +78,9 @@ public:
     QStringList stoppedQueues() const;
 
     void cancel(int key);
-    // Hands the kept copy of a failed or cancelled job to CUPS again; false when it did not go.
+    // Hands the kept copy of a failed or cancelled job to CUPS again: false when there is none to
+    // hand over. lpr runs without the event thread waiting; once it succeeded the new job is
+    // followed, and a refusal has been told.
     bool printAgain(int key);
     // Starts a stopped queue; a refusal is told as CUPS gives it.
     void resume(const QString& queue);

@@ -11,10 +11,12 @@
 #include "printing/ZplSetSize.h"
 #include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cmath>
 
@@ -36,16 +38,50 @@ qint64 wholeInches(double value) {
 LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts)
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
+void LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target,
+                         QObject* context, Done done) {
+    std::optional<Submission> submission;
+    QStringList problems;
+    {
+        Alerts::Capture capture(m_alerts);
+        submission = prepare(path, language, target);
+        problems = capture.texts();
+    }
+    if (!submission) {
+        QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
+                           [problems, done = std::move(done)] {
+                               done({std::nullopt, problems});
+                           });
+        return;
+    }
+    const QString queue = target.printer->queueName();
+    const QStringList words = submission->pdf
+                                  ? LprCommand::pdf(queue, submission->path, submission->media)
+                                  : LprCommand::raw(queue, submission->path);
+    m_shell.start(words, context,
+                  [submitted = *submission, problems,
+                   done = std::move(done)](const ShellResult& result) mutable {
+                      if (result.succeeded) {
+                          done({submitted, problems});
+                          return;
+                      }
+                      if (!result.told.isEmpty())
+                          problems.append(result.told);
+                      done({std::nullopt, problems});
+                  });
+}
+
 std::optional<LabelPrinter::Submission>
-LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target) {
+LabelPrinter::prepare(const QString& path, const QString& language, const PrintTarget& target) {
     if (!target.printer)
         return std::nullopt;
     if (isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}))
-        return printZpl(path, target);
+        return prepareZpl(path, target);
     if (isOneOf(language, {u"EPL", u"EPL2", u"EPLII", u"DPL", u"TSPL", u"CPL"}))
-        return submitRaw(target, path);
-    if (isOneOf(language, {u"PDF"}))
-        return printPdf(path, target);
+        return Submission{path, false, {}};
+    // Without a label size the printer's default media is used.
+    if (isOneOf(language, {u"PDF"}) && m_settings.pdfsAllowed())
+        return Submission{path, true, target.size ? target.size->keyword() : QString()};
     return std::nullopt;
 }
 
@@ -55,8 +91,8 @@ QString LabelPrinter::jobName(const QString& path, const QString& language) cons
     return rewritten ? QStringLiteral("spool.zpl") : QFileInfo(path).fileName();
 }
 
-std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& path,
-                                                               const PrintTarget& target) {
+std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& path,
+                                                                 const PrintTarget& target) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         m_alerts.show(QStringLiteral("File path not vaild: \n\n") +
                       QFileInfo(path).absoluteFilePath());
@@ -65,7 +101,7 @@ std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& pa
     const bool translate = m_settings.translateDpi();
     const bool forceSize = m_settings.forceSize();
     if (!translate && !forceSize)
-        return submitRaw(target, path);
+        return Submission{path, false, {}};
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
         m_alerts.show(QStringLiteral("The label could not be read.\n\n") + path +
@@ -87,25 +123,7 @@ std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& pa
     const QString spool = writeSpool(text);
     if (spool.isEmpty())
         return std::nullopt;
-    return submitRaw(target, spool);
-}
-
-std::optional<LabelPrinter::Submission> LabelPrinter::printPdf(const QString& path,
-                                                               const PrintTarget& target) {
-    if (!m_settings.pdfsAllowed())
-        return std::nullopt;
-    // Without a label size the printer's default media is used.
-    const QString media = target.size ? target.size->keyword() : QString();
-    if (!m_shell.run(LprCommand::pdf(target.printer->queueName(), path, media)).succeeded)
-        return std::nullopt;
-    return Submission{path, true, media};
-}
-
-std::optional<LabelPrinter::Submission> LabelPrinter::submitRaw(const PrintTarget& target,
-                                                                const QString& path) {
-    if (!m_shell.run(LprCommand::raw(target.printer->queueName(), path)).succeeded)
-        return std::nullopt;
-    return Submission{path, false, {}};
+    return Submission{spool, false, {}};
 }
 
 QString LabelPrinter::writeSpool(const QByteArray& text) {

@@ -4,10 +4,13 @@
 #include "printers/PrintTarget.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class Alerts;
+class QObject;
 class SettingsStore;
 class ShellRunner;
 
@@ -15,7 +18,8 @@ class ShellRunner;
 // first translated to the printer's resolution and forced to the label size when the settings
 // ask for it (the changed text goes through spool.zpl in the support folder); a PDF is fitted to
 // the label size. Tells what was handed to CUPS, and nothing when the file was not, so that such a
-// file is neither counted as printed nor moved or deleted.
+// file is neither counted as printed nor moved or deleted. lpr runs without the event thread
+// waiting for it: the caller hears how it ended.
 class LabelPrinter {
 public:
     // What print() handed to lpr: the path (the file or spool.zpl), and for a PDF the label
@@ -25,21 +29,32 @@ public:
         bool pdf = false;
         QString media;
     };
+    // How print() ended: what went to lpr (nothing when the file did not), and the alerts the user
+    // was shown on the way, for a caller that passes them on.
+    struct Outcome {
+        std::optional<Submission> submission;
+        QStringList problems;
+    };
+    using Done = std::function<void(const Outcome&)>;
 
     LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts);
 
-    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
-    std::optional<Submission> print(const QString& path, const QString& language,
-                                    const PrintTarget& target);
+    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside. `done` is called
+    // from the event loop once lpr has ended or timed out (or the file could not go), never
+    // before print() returns, and not at all once `context` is gone.
+    void print(const QString& path, const QString& language, const PrintTarget& target,
+               QObject* context, Done done);
 
     // The name CUPS gives the job that print() submits for the file: the name of the file lpr
     // is given (spool.zpl when the text is rewritten first).
     QString jobName(const QString& path, const QString& language) const;
 
 private:
-    std::optional<Submission> printZpl(const QString& path, const PrintTarget& target);
-    std::optional<Submission> printPdf(const QString& path, const PrintTarget& target);
-    std::optional<Submission> submitRaw(const PrintTarget& target, const QString& path);
+    // What to hand to lpr for the file; nothing when it cannot go (the user has been told, or the
+    // settings keep it from printing).
+    std::optional<Submission> prepare(const QString& path, const QString& language,
+                                      const PrintTarget& target);
+    std::optional<Submission> prepareZpl(const QString& path, const PrintTarget& target);
     // Replaces spool.zpl with `text` in one step; empty when it could not be written (the user
     // has been told).
     QString writeSpool(const QByteArray& text);

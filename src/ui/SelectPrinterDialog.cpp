@@ -139,9 +139,13 @@ void SelectPrinterDialog::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SelectPrinterDialog::ask(PrinterChoiceModel& model) {
-    SelectPrinterDialog dialog(model);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    dialog.exec();
+    // No exec(): a nested event loop would run the dispatch's and the web service's events
+    // inside this call. The choice arrives through the model instead.
+    auto* dialog = new SelectPrinterDialog(model);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    // The model ends with the choice; a dialog still up then would show rows of nothing.
+    connect(&model, &QObject::destroyed, dialog, &QObject::deleteLater);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -17,7 +17,8 @@ public:
     // `model` has been opened: the dialog shows its rows.
     explicit SelectPrinterDialog(PrinterChoiceModel& model, QWidget* parent = nullptr);
 
-    // Shows a dialog for `model` in front of everything and returns when "Print" was pressed.
+    // Shows a dialog for `model` in front of everything, modal, and returns at once; "Print"
+    // accepts the model, and the dialog goes.
     static void ask(PrinterChoiceModel& model);
 
 protected:

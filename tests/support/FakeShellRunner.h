@@ -6,13 +6,16 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 // Records every command's words and answers from a table keyed by the words joined with single
-// spaces. A command without an answer succeeds with no output.
+// spaces. A command without an answer succeeds with no output. Started commands can be held, as
+// a hanging tool would be, and answered later.
 class FakeShellRunner final : public ShellRunner {
 public:
     ShellResult run(const QStringList& words) override {
@@ -25,8 +28,23 @@ public:
     // Answers from the event loop, as a real command would; recorded at once, in start order.
     void start(const QStringList& words, QObject* context, ShellCallback done) override {
         const ShellResult result = run(words);
-        QTimer::singleShot(0, context ? context : QCoreApplication::instance(),
-                           [result, done = std::move(done)] { done(result); });
+        QObject* receiver = context ? context : QCoreApplication::instance();
+        auto answer = [result, done = std::move(done)] { done(result); };
+        if (m_holding)
+            m_held.append({QPointer<QObject>(receiver), std::move(answer)});
+        else
+            QTimer::singleShot(0, receiver, std::move(answer));
+    }
+
+    // While on, started commands get no answer until release(): they hang.
+    void hold(bool on) { m_holding = on; }
+    qsizetype heldCount() const { return m_held.size(); }
+    // Answers the held commands from the event loop, in the order they were started.
+    void release() {
+        for (auto& [receiver, answer] : std::exchange(m_held, {})) {
+            if (receiver)
+                QTimer::singleShot(0, receiver.data(), std::move(answer));
+        }
     }
 
     void answer(const QString& command, const QString& output, bool succeeded = true) {
@@ -47,4 +65,6 @@ private:
     QHash<QString, ShellResult> m_answers;
     QList<QStringList> m_commands;
     std::function<void(const QStringList&)> m_onRun;
+    bool m_holding = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_held;
 };

@@ -28,9 +28,11 @@
 
 namespace {
 
-void writeSettings(const TestFolders& folders, const QString& selectedPrinter) {
+void writeSettings(const TestFolders& folders, const QString& selectedPrinter,
+                   bool askPrinter = false) {
     folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"),
-                      "askPrinter:False\rSelectedPrinter:" + selectedPrinter.toUtf8() +
+                      QByteArray("askPrinter:") + (askPrinter ? "True" : "False") +
+                          "\rSelectedPrinter:" + selectedPrinter.toUtf8() +
                           "\rshowNotifications:False\rURLScheme:True\rDisplayStyle:0\r");
 }
 
@@ -190,6 +192,30 @@ TEST(RunningApp, everyLaunchOfABurstIsPrintedOrFailsLoudly) {
     for (const QByteArray& label : taken)
         EXPECT_TRUE(printed.contains(label)) << label.constData();
     EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
+// On the offscreen platform (the service unit's) nobody could answer the printer choice: with
+// "askPrinter" on, documents print on the settings' printer instead of waiting in a dialog.
+TEST(RunningApp, headlessRunWithAskPrinterOnPrintsOnTheSettingsPrinter) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppHeadlessAsk"), unique("Headless Ask Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description(), true);
+    const QByteArray first = "^XA^FDfirst^FS^XZ";
+    const QByteArray second = "^XA^FDsecond^FS^XZ";
+    const QString firstFile = folders.writeFile(QStringLiteral("docs/first.zpl"), first);
+    const QString secondFile = folders.writeFile(QStringLiteral("docs/second.zpl"), second);
+
+    SkelvaneProcess app(folders);
+    ASSERT_EQ(app.environment().value(QStringLiteral("QT_QPA_PLATFORM")),
+              QStringLiteral("offscreen"));
+    ASSERT_TRUE(app.start({firstFile}));
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(app.launch({secondFile}), 0);
+    ASSERT_TRUE(desk.waitForJobs(2)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), first);
+    EXPECT_EQ(desk.job(1), second);
 }
 
 TEST(RunningApp, bareLaterLaunchShowsTheSettingsWindowAndEndsAtOnce) {

@@ -116,6 +116,7 @@ TEST_F(JobTracking, waitingJobIsCancelledAndPrintedAgainFromTheKeptCopy) {
     // The dropped file may be gone: the copy is what was sent.
     QFile::remove(rig->path(QStringLiteral("again.zpl")));
     ASSERT_TRUE(tracker().printAgain(key));
+    ASSERT_TRUE(spinUntil([&] { return tracker().recent().constFirst().key != key; }, 10000));
     const TrackedJob again = tracker().recent().constFirst();
     EXPECT_NE(again.key, key);
     ASSERT_TRUE(rig->queue.waitForJobs(1));

@@ -4,6 +4,7 @@
 #include "platform/ShellQuote.h"
 #include "printing/LabelPrinter.h"
 #include "support/CatalogLoading.h"
+#include "support/PrintAndWait.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
@@ -87,7 +88,7 @@ protected:
     }
 
     bool print(const QString& path, const char* language) {
-        return m_printer->print(path, QString::fromLatin1(language), m_target).has_value();
+        return printAndWait(*m_printer, path, QString::fromLatin1(language), m_target).has_value();
     }
 
     QStringList alerts() { return m_app->alerts().take(); }
@@ -189,8 +190,8 @@ TEST_F(PrintCommands, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
                             m_app->alerts());
     elsewhere.setValue(QStringLiteral("forceSize"), true);
     LabelPrinter printer(elsewhere, m_app->realShell(), m_app->alerts());
-    EXPECT_FALSE(printer.print(oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"), QStringLiteral("ZPL"),
-                               m_target));
+    EXPECT_FALSE(printAndWait(printer, oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
+                              QStringLiteral("ZPL"), m_target));
     const QStringList told = alerts();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("spool.zpl"))) << qPrintable(told[0]);

@@ -105,8 +105,8 @@ TEST(SelectPrinterDialog, printerAddedMeanwhileShowsUpWhileOpen) {
 }
 
 // The running program answers the printer choice's request with ask(): the choice is made only
-// once the user pressed "Print" in the modal dialog.
-TEST(SelectPrinterDialog, askRunsTheDialogModallyUntilPrintIsPressed) {
+// once the user pressed "Print" in the modal dialog, and the event loop is never run inside.
+TEST(SelectPrinterDialog, askShowsTheDialogModallyAndTheChoiceFollowsPrint) {
     SKELVANE_REQUIRE_CUPS();
     TestFolders folders;
     TestApp app(folders.supportFolder());
@@ -132,15 +132,22 @@ TEST(SelectPrinterDialog, askRunsTheDialogModallyUntilPrintIsPressed) {
     user.start(20);
 
     loadPrinters(app.catalog());
-    const std::optional<PrintTarget> target =
-        app.app().printerChooser().choose(app.batch().selection(), std::nullopt);
+    std::optional<std::optional<PrintTarget>> answer;
+    app.app().printerChooser().choose(
+        app.batch().selection(), std::nullopt, nullptr,
+        [&answer](const std::optional<PrintTarget>& chosen) { answer = chosen; });
+    // Returned at once, with the dialog up: nothing ran the user's timer meanwhile.
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(user.isActive());
+    ASSERT_TRUE(spinUntil([&answer] { return answer.has_value(); }, 30000));
+    const std::optional<PrintTarget> target = *answer;
     EXPECT_TRUE(wasModal);
     ASSERT_TRUE(target && target->printer);
     EXPECT_EQ(target->printer->description(), queue.description());
     ASSERT_TRUE(target->size);
     EXPECT_EQ(target->size->keyword(), QStringLiteral("w288h432"));
     EXPECT_TRUE(app.batch().selection().useForAll());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(spinUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
 }
 
 } // namespace

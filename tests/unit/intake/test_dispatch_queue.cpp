@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,106 @@ TEST_F(Dispatch, printerIsChosenOnlyWhenThereIsAFileToPrint) {
     EXPECT_EQ(asked, 0);
     dispatch(write(QStringLiteral("label.zpl"), "^XA^XZ"), PrintOrigin::Dropped);
     EXPECT_EQ(asked, 1);
+}
+
+// Runs the events that are due now, and no more: nothing here waits on time.
+void runDueEvents() {
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+// lpr runs while the event thread goes on: the dispatch waits for its end as an event, with
+// the file in the journal as "submitting", and only then takes the next file; work that arrives
+// meanwhile goes ahead of the watched folder's next file, never into the middle of this one.
+TEST_F(Dispatch, lprRunsWhileTheEventLoopGoesOnAndItsEndTakesTheNextFile) {
+    write(QStringLiteral("watched/a.zpl"), "a");
+    write(QStringLiteral("watched/b.zpl"), "b");
+    const QString dropped = write(QStringLiteral("dropped.zpl"), "d");
+    shell.hold(true);
+    bool finished = false;
+    queue.enqueue({FileItem(path(QStringLiteral("watched"))), PrintOrigin::WatchFolder,
+                   std::nullopt, [&finished](const DispatchResult&) { finished = true; }});
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(spinUntil([&] { return ticked; }, 5000));
+    ASSERT_EQ(shell.heldCount(), 1);
+    const QStringList first = shell.takeCommandLines();
+    ASSERT_EQ(first.size(), 1);
+    const QString firstFile = first[0].section(QLatin1Char(' '), 4);
+    const QList<PrintJournal::Entry> during = journal.load();
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_EQ(during[0].path, firstFile);
+    EXPECT_EQ(during[0].stage, PrintJournal::Stage::Submitting);
+    EXPECT_TRUE(queue.isBusy());
+
+    queue.enqueue({FileItem(dropped), PrintOrigin::Dropped, std::nullopt, {}});
+    runDueEvents();
+    EXPECT_TRUE(shell.commands().isEmpty());
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(QFile::exists(firstFile));
+
+    shell.hold(false);
+    shell.release();
+    ASSERT_TRUE(spinUntil([&] { return finished; }, 5000));
+    QStringList rest = shell.takeCommandLines();
+    ASSERT_EQ(rest.size(), 2);
+    EXPECT_EQ(rest[0], lpr(QStringLiteral("Desk_1"), dropped));
+    EXPECT_NE(rest[1], first[0]);
+    EXPECT_FALSE(QFile::exists(firstFile));
+    EXPECT_TRUE(journal.load().isEmpty());
+}
+
+// With "askPrinter" on the dialog is shown and left to the event loop: the dispatch and the
+// batch wait for the answer meanwhile, and the answer prints on the chosen printer.
+TEST_F(Dispatch, printerChoiceIsAwaitedAsAnEventAndTheAnswerGoesOn) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    PrinterChoiceModel* asked = nullptr;
+    int asks = 0;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested, [&](PrinterChoiceModel& model) {
+        asked = &model;
+        ++asks;
+    });
+    const QString a = write(QStringLiteral("a.zpl"), "a");
+    const QString b = write(QStringLiteral("b.zpl"), "b");
+    int finished = 0;
+    for (const QString& file : {a, b})
+        queue.enqueue({FileItem(file), PrintOrigin::Dropped, std::nullopt,
+                       [&finished](const DispatchResult&) { ++finished; }});
+    ASSERT_TRUE(asked);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    ASSERT_TRUE(spinUntil([&] { return ticked; }, 5000));
+    EXPECT_FALSE(shell.takeCommandLines().join(u'|').contains(QStringLiteral("lpr")));
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(queue.isBusy());
+    EXPECT_TRUE(queue.batch().selection().isOpen());
+
+    // The fake printers are no label printers for the dialog's list: chosen as its rows would.
+    queue.batch().selection().setPrinter(catalog.printer(DeskTwo));
+    asked->accept(true);
+    ASSERT_TRUE(spinUntil([&] { return finished == 2; }, 5000));
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(shell.takeCommandLines(),
+              (QStringList{lpr(QStringLiteral("Desk_2"), a), lpr(QStringLiteral("Desk_2"), b)}));
+}
+
+// Where nobody can answer (no display, the service unit), the dialog never comes: the settings'
+// printer is used, and a missing one is told as without "askPrinter".
+TEST_F(Dispatch, withNobodyToAskTheSettingsPrinterIsUsed) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    chooser.setCanAsk(false);
+    int asks = 0;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested,
+                     [&asks](PrinterChoiceModel&) { ++asks; });
+    const QString label = write(QStringLiteral("label.zpl"), "^XA^XZ");
+    dispatch(label, PrintOrigin::Dropped);
+    EXPECT_EQ(shell.takeCommandLines(), QStringList{lpr(QStringLiteral("Desk_1"), label)});
+
+    settings.setValue(QStringLiteral("SelectedPrinter"), QStringLiteral("Gone"));
+    dispatch(label, PrintOrigin::Dropped);
+    EXPECT_TRUE(shell.takeCommandLines().isEmpty());
+    EXPECT_EQ(alerts.take(), QStringList{QStringLiteral("Printer Not Connected")});
+    EXPECT_EQ(asks, 0);
 }
 
 TEST_F(Dispatch, notificationNamesThePrinterTheFilesWentTo) {

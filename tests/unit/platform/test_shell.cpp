@@ -94,6 +94,25 @@ TEST(ProcessShellRunner, aWedgedCommandIsStoppedAtTheLimit) {
     EXPECT_EQ(alerts.take().size(), 1);
 }
 
+// A command that outlives the limit is told alike whether it was waited for or started, and a
+// started one carries the alert for whoever hears of it later.
+TEST(ProcessShellRunner, timeOutIsToldAlikeByRunAndByStart) {
+    RecordingAlerts alerts;
+    ProcessShellRunner shell(alerts);
+    shell.setTimeout(1000);
+    const QStringList words{QStringLiteral("sh"), QStringLiteral("-c"),
+                            QStringLiteral("echo partial; exec sleep 30")};
+    EXPECT_FALSE(shell.run(words).succeeded);
+    const QStringList byRun = alerts.take();
+    std::optional<ShellResult> started;
+    shell.start(words, nullptr, [&started](const ShellResult& result) { started = result; });
+    ASSERT_TRUE(spinUntil([&] { return started.has_value(); }, 10000));
+    EXPECT_FALSE(started->succeeded);
+    EXPECT_EQ(byRun, QStringList{QStringLiteral("Error: -1\r\rpartial\n")});
+    EXPECT_EQ(alerts.take(), byRun);
+    EXPECT_EQ(started->told, byRun.value(0));
+}
+
 // Started commands run side by side while the event loop goes on, and each is told once, with
 // what run() would have given; one whose context goes first is killed and never told.
 TEST(ProcessShellRunner, startedCommandsEndFromTheEventLoop) {

@@ -284,7 +284,7 @@ TEST_F(Tracker, cancelledJobCanBePrintedAgainFromItsCopyAfterTheFileIsGone) {
     shell.takeCommandLines();
     EXPECT_TRUE(tracker.printAgain(key));
     EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("lpr -P Desk_4 -l ") + copy);
-    EXPECT_EQ(tracker.recent().size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return tracker.recent().size() == 2; }, 3000));
     EXPECT_EQ(tracker.recent().constFirst().file, QStringLiteral("label.zpl"));
 }
 

@@ -5,6 +5,7 @@
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeShellRunner.h"
+#include "support/PrintAndWait.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingAlerts.h"
 #include "support/TestFolders.h"
@@ -101,7 +102,7 @@ TEST_P(LabelPrinterLanguages, handTheFileToLprAsTheLanguageNeeds) {
     const QByteArray content = "^XA^FO10,10^FDsame bytes^FS^XZ\r\n";
     const QString path = desk.oddFile(QString::fromLatin1(c.language), content);
     const bool printed =
-        desk.printer.print(path, QString::fromLatin1(c.language), desk.target).has_value();
+        printAndWait(desk.printer, path, QString::fromLatin1(c.language), desk.target).has_value();
     switch (c.submits) {
     case Submits::Raw:
         EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
@@ -155,7 +156,7 @@ TEST(LabelPrinter, pdfsNeedTheIgnoreSettingPresentAndOff) {
     Desk desk;
     desk.store.remove(QStringLiteral("IgnorePDFs"));
     const QString path = desk.oddFile(QStringLiteral("pdf"), "%PDF-1.4\n");
-    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("PDF"), desk.target));
+    EXPECT_FALSE(printAndWait(desk.printer, path, QStringLiteral("PDF"), desk.target));
     EXPECT_TRUE(desk.commands().isEmpty());
 }
 
@@ -164,8 +165,8 @@ TEST(LabelPrinter, noPrinterSubmitsNothing) {
     desk.set(PdfsOn);
     for (const char* language : {"ZPL", "EPL", "PDF"}) {
         const QString path = desk.oddFile(QString::fromLatin1(language), "^XA^XZ");
-        EXPECT_FALSE(desk.printer.print(path, QString::fromLatin1(language),
-                                        PrintTarget{nullptr, fourBySix()}))
+        EXPECT_FALSE(printAndWait(desk.printer, path, QString::fromLatin1(language),
+                                  PrintTarget{nullptr, fourBySix()}))
             << language;
     }
     EXPECT_TRUE(desk.commands().isEmpty());
@@ -192,10 +193,12 @@ TEST(LabelPrinter, relativePathStartingWithADashIsNotAnOption) {
     desk.folders.writeFile(QStringLiteral("-P label.zpl"), "^XA^XZ");
     desk.folders.writeFile(QStringLiteral("-o.pdf"), "%PDF-1.4\n");
     const WorkingFolder here(desk.folders.root());
+    EXPECT_TRUE(printAndWait(desk.printer, QStringLiteral("-P label.zpl"), QStringLiteral("ZPL"),
+                             desk.target));
     EXPECT_TRUE(
-        desk.printer.print(QStringLiteral("-P label.zpl"), QStringLiteral("ZPL"), desk.target));
-    EXPECT_TRUE(desk.printer.print(QStringLiteral("-l"), QStringLiteral("EPL"), desk.target));
-    EXPECT_TRUE(desk.printer.print(QStringLiteral("-o.pdf"), QStringLiteral("PDF"), desk.target));
+        printAndWait(desk.printer, QStringLiteral("-l"), QStringLiteral("EPL"), desk.target));
+    EXPECT_TRUE(
+        printAndWait(desk.printer, QStringLiteral("-o.pdf"), QStringLiteral("PDF"), desk.target));
     EXPECT_EQ(desk.commands(),
               (QList<QStringList>{rawLpr(QStringLiteral("./-P label.zpl")),
                                   rawLpr(QStringLiteral("./-l")),
@@ -211,15 +214,15 @@ TEST(LabelPrinter, failedLprReturnsFalse) {
     desk.shell.answer(pdfLpr(pdf, QStringLiteral("w288h432")).join(QLatin1Char(' ')), QString(),
                       false);
     desk.shell.answer(rawLpr(desk.spoolPath()).join(QLatin1Char(' ')), QString(), false);
-    EXPECT_FALSE(desk.printer.print(label, QStringLiteral("EPL"), desk.target));
-    EXPECT_FALSE(desk.printer.print(pdf, QStringLiteral("PDF"), desk.target));
+    EXPECT_FALSE(printAndWait(desk.printer, label, QStringLiteral("EPL"), desk.target));
+    EXPECT_FALSE(printAndWait(desk.printer, pdf, QStringLiteral("PDF"), desk.target));
     desk.set({{"forceSize", true}});
-    EXPECT_FALSE(desk.printer.print(desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
-                                    QStringLiteral("ZPL"), desk.target));
+    EXPECT_FALSE(printAndWait(desk.printer, desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
+                              QStringLiteral("ZPL"), desk.target));
     EXPECT_EQ(desk.commands().size(), 3);
     // The next file goes on as usual.
     const QString next = desk.oddFile(QStringLiteral("dpl"), "second");
-    EXPECT_TRUE(desk.printer.print(next, QStringLiteral("DPL"), desk.target));
+    EXPECT_TRUE(printAndWait(desk.printer, next, QStringLiteral("DPL"), desk.target));
     EXPECT_EQ(desk.commands().constLast(), rawLpr(next));
 }
 
@@ -243,7 +246,7 @@ TEST_P(LabelPrinterZplSpool, changedLabelGoesThroughTheSpoolFile) {
     desk.set(c.settings);
     desk.target = PrintTarget{printerAt(QString::fromLatin1(c.resolution)), c.size};
     const QString path = desk.oddFile(QStringLiteral("zpl"), c.label);
-    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_TRUE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
     EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(desk.spoolPath())});
     EXPECT_EQ(readAll(desk.spoolPath()), c.spooled);
     EXPECT_EQ(readAll(path), c.label);
@@ -329,7 +332,7 @@ TEST(LabelPrinter, zplWithoutEitherSettingLeavesAnOldSpoolFileAlone) {
     Desk desk;
     desk.folders.writeFile(QStringLiteral("data/Quillmere/spool.zpl"), "earlier label");
     const QString path = desk.oddFile(QStringLiteral("zpl"), "^XA^FO1,1^XZ");
-    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_TRUE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
     EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
     EXPECT_EQ(readAll(desk.spoolPath()), QByteArray("earlier label"));
 }
@@ -340,8 +343,8 @@ TEST(LabelPrinter, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
                             desk.alerts);
     elsewhere.setValue(QStringLiteral("forceSize"), true);
     LabelPrinter printer(elsewhere, desk.shell, desk.alerts);
-    EXPECT_FALSE(printer.print(desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
-                               QStringLiteral("ZPL"), desk.target));
+    EXPECT_FALSE(printAndWait(printer, desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
+                              QStringLiteral("ZPL"), desk.target));
     const QStringList alerts = desk.alerts.take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("spool.zpl"))) << qPrintable(alerts[0]);
@@ -351,7 +354,7 @@ TEST(LabelPrinter, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
 TEST(LabelPrinter, zplMissingFileIsReportedAndNotPrinted) {
     Desk desk;
     const QString path = QDir(desk.folders.root()).filePath(QStringLiteral("gone.zpl"));
-    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_FALSE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
     EXPECT_EQ(desk.alerts.take(), QStringList{QStringLiteral("File path not vaild: \n\n") + path});
     EXPECT_TRUE(desk.commands().isEmpty());
 }
