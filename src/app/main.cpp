@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 #include "app/CrashReport.h"
+#include "app/CrashReportFolder.h"
+#include "app/CrashReportSignals.h"
 #include "app/LaunchRequests.h"
 #include "app/SingleInstance.h"
 #include "platform/AutostartEntry.h"
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     ProcessShellRunner shell(alerts);
     qCInfo(lcStartup, "display opened after %lld ms", startClock.elapsed());
     Application app(QString(), alerts, notifier, shell);
+    CrashReportSignals::install(CrashReportFolder::path(app.settings().supportFolder()));
     qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
     AutostartEntry autostart(QCoreApplication::applicationFilePath());
