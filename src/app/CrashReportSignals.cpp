@@ -121,6 +121,9 @@ void addStem(Text& name) {
 // A new report file in the folder ("-N" when the name of this second is taken); -1 on failure.
 int createReport(Text& path) {
     ::mkdir(g_folder, 0700);
+    struct stat folder {};
+    if (::lstat(g_folder, &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return -1;
     for (int n = 1; n < 100; ++n) {
         path.size = 0;
         path.add(g_folder);
