@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Zpl::isUsableResolution(from) || !Zpl::isUsableResolution(to) ||
         (!zpl.contains('^') && !zpl.contains('~')))
         FUZZ_CHECK(scaled == zpl);
-    // Graphics grow within their budget, everything else by a few bytes per byte at most.
-    FUZZ_CHECK(scaled.size() <= 64 * zpl.size() + (16 << 20));
+    // Graphics grow within their 32 MiB budget, everything else by a few bytes per byte at most.
+    FUZZ_CHECK(scaled.size() <= 64 * zpl.size() + (32 << 20));
     return 0;
 }

@@ -3,10 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-
-#include <algorithm>
 
 #include <algorithm>
 
@@ -17,7 +16,9 @@ QString path(const QString& supportFolder) {
 }
 
 QString save(const QString& folder, const QString& report, const QDateTime& when) {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    // A link in the folder's place is not followed: reports go nowhere else than the support
+    // folder.
+    if (folder.isEmpty() || QFileInfo(folder).isSymLink() || !QDir().mkpath(folder))
         return {};
     const QString stem =
         QStringLiteral("crash-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -34,7 +35,7 @@ QString save(const QString& folder, const QString& report, const QDateTime& when
 
 QStringList takeUntold(const QString& folder) {
     const QDir dir(folder);
-    if (!dir.exists())
+    if (!dir.exists() || QFileInfo(folder).isSymLink())
         return {};
     QFile toldList(dir.filePath(QString::fromLatin1(ToldListName)));
     QSet<QString> told;

@@ -16,7 +16,8 @@ inline constexpr char ToldListName[] = ".told";
 QString path(const QString& supportFolder);
 
 // Writes `report` as "crash-YYYYMMDD-HHMMSS.txt" (with "-N" when that name is taken) into
-// `folder`, creating it. Returns the file's path, empty when it could not be written.
+// `folder`, creating it. Returns the file's path, empty when it could not be written (also when
+// `folder` is a symbolic link, which is never followed).
 QString save(const QString& folder, const QString& report, const QDateTime& when);
 
 // The reports in `folder` not told yet, oldest first; they count as told from now on.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 #include "app/CrashReport.h"
+#include "app/CrashReportFolder.h"
+#include "app/CrashReportSignals.h"
 #include "app/LaunchRequests.h"
 #include "app/SingleInstance.h"
 #include "platform/AutostartEntry.h"
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     Application app(QString(), alerts, notifier, shell);
     // A dialog nobody can see would hold the dispatch for good: the settings' printer is used.
     app.printerChooser().setCanAsk(!isHeadless());
+    CrashReportSignals::install(CrashReportFolder::path(app.settings().supportFolder()));
     qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
     AutostartEntry autostart(QCoreApplication::applicationFilePath());

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Notifier.h"
 #include "platform/ShellRunner.h"
+#include "printing/JobCopyFolder.h"
 #include "printing/LprCommand.h"
 #include "settings/SettingsStore.h"
 
@@ -54,8 +55,7 @@ JobTracker::JobTracker(CupsJobs& cups, ShellRunner& shell, Notifier& notifier,
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &JobTracker::poll);
     // Copies are for this run's jobs only.
-    if (!m_copyFolder.isEmpty())
-        QDir(m_copyFolder).removeRecursively();
+    JobCopyFolder::prepare(m_copyFolder);
 }
 
 JobTracker::Verdict JobTracker::classify(const CupsJobs::Job& job, const CupsJobs::Reading& reading,
@@ -114,11 +114,7 @@ QString JobTracker::keepCopy(int key, const QString& path) const {
     if (m_copyFolder.isEmpty() || path.isEmpty())
         return {};
     // A folder per job keeps the file's name, so that printing again gives the job the same name.
-    const QString folder = QDir(m_copyFolder).filePath(QString::number(key));
-    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
-    if (!QDir().mkpath(folder) || !QFile::copy(path, copy))
-        return {};
-    return copy;
+    return JobCopyFolder::keep(m_copyFolder, key, path);
 }
 
 QList<TrackedJob> JobTracker::recent() const {
@@ -382,8 +378,7 @@ void JobTracker::trim() {
         if (m_jobs[i].isOpen())
             continue;
         const TrackedJob dropped = m_jobs.takeAt(i);
-        if (!dropped.copy.isEmpty())
-            QDir(QFileInfo(dropped.copy).path()).removeRecursively();
+        JobCopyFolder::drop(dropped.copy);
         m_neededSerial.remove(dropped.key);
         m_told.remove(dropped.key);
         m_floor.remove(dropped.key);

@@ -4,6 +4,7 @@
 #include "printing/MonoBitmap.h"
 #include "printing/ZplCharacters.h"
 #include "printing/ZplGraphicCodec.h"
+#include "printing/ZplScale.h"
 #include "printing/ZplTokenizer.h"
 
 #include <algorithm>
@@ -158,9 +159,16 @@ qint64 magnification(double dots, double cell) {
     return nearestTimes(dots / cell);
 }
 
-// Room for graphics: a few megabytes, and more for a longer text.
+// Room for graphics: a few megabytes, and more for a longer text, up to a bound that keeps the
+// memory of one run modest whatever the text.
 constexpr qint64 BaseImageBudget = 4 << 20;
 constexpr qint64 ImageBudgetPerByte = 256;
+constexpr qint64 MaxImageBudget = qint64(256) << 20;
+// One graphic's image before and after, in memory at once.
+constexpr qint64 MaxGraphicBytes = qint64(64) << 20;
+// What translated graphics may add to the output beyond the input's own length. A label at 600
+// dpi fits many times over; a graphic past it is passed through as it came.
+constexpr qint64 OutputGrowthBudget = qint64(32) << 20;
 
 } // namespace
 
@@ -171,7 +179,8 @@ ZplExactScaler::ZplExactScaler(double fromDotsPerMm, double toDotsPerMm)
 QByteArray ZplExactScaler::run(const QByteArray& zpl) {
     m_out = ByteWriter(zpl.size() + zpl.size() / 2 + 16);
     m_imageBudget =
-        BaseImageBudget + std::min<qint64>(zpl.size(), qint64(1) << 40) * ImageBudgetPerByte;
+        std::min(MaxImageBudget, BaseImageBudget + qint64(zpl.size()) * ImageBudgetPerByte);
+    m_input = zpl.constData();
     ZplTokenizer tokenizer(zpl);
     ZplToken token;
     while (tokenizer.next(token))
@@ -183,7 +192,7 @@ void ZplExactScaler::command(const ZplToken& token) {
     const char a = token.name[0];
     const char b = token.name[1];
     if (token.kind == ZplToken::Kind::Control) {
-        if (!(a == 'D' && b == 'G' && downloadGraphic(token)))
+        if (!(a == 'D' && b == 'G' && withinOutput(token, &ZplExactScaler::downloadGraphic)))
             m_out.put(token.begin, token.end - token.begin);
         return;
     }
@@ -213,7 +222,7 @@ void ZplExactScaler::command(const ZplToken& token) {
             barModule(token.parameters(), token.end);
             return;
         }
-        if (a == 'G' && b == 'F' && graphicField(token))
+        if (a == 'G' && b == 'F' && withinOutput(token, &ZplExactScaler::graphicField))
             return;
         if (uchar(a) < 128 && uchar(b) < 128) {
             const Row& row = commandTable()[uchar(a)][uchar(b)];
@@ -229,7 +238,7 @@ void ZplExactScaler::command(const ZplToken& token) {
 
 std::optional<qint64> ZplExactScaler::scaled(Kind kind, double value) const {
     const double product = value * m_factor;
-    if (!std::isfinite(product) || std::fabs(product) > 1e12)
+    if (std::fabs(value) > Zpl::MaxDots || !std::isfinite(product))
         return std::nullopt;
     const qint64 nearest = roundHalfAway(product);
     switch (kind) {
@@ -321,6 +330,11 @@ void ZplExactScaler::font(const char* b, const char* e, char name) {
     const std::optional<double> height = numberIn(comma1 + 1, comma2 ? comma2 : e);
     const std::optional<double> width =
         comma2 ? numberIn(comma2 + 1, comma3 ? comma3 : e) : std::nullopt;
+    if ((height && std::fabs(*height) > Zpl::MaxDots) ||
+        (width && std::fabs(*width) > Zpl::MaxDots)) {
+        m_out.put(b, e - b);
+        return;
+    }
     const bool hasHeight = height && *height > 0;
     const bool hasWidth = width && *width > 0;
     qint64 heightTimes = hasHeight ? magnification(*height, cellFrom->first) : 1;
@@ -345,6 +359,24 @@ void ZplExactScaler::font(const char* b, const char* e, char name) {
     }
 }
 
+// Translates one graphic command with `translate`; when what it wrote makes the output grow past
+// its budget, it is taken back, and false leaves the command to be copied as it came.
+bool ZplExactScaler::withinOutput(const ZplToken& token,
+                                  bool (ZplExactScaler::*translate)(const ZplToken&)) {
+    const qsizetype start = m_out.size();
+    if (!(this->*translate)(token))
+        return false;
+    // What the output has grown by over the input read so far.
+    if (m_out.size() - (token.end - m_input) <= OutputGrowthBudget)
+        return true;
+    // Back to where the command started: claim() gives the writing position without growing.
+    char* const position = m_out.claim(0);
+    m_out.release(position - (m_out.size() - start));
+    m_lastGraphic.clear();
+    m_lastTranslation.clear();
+    return false;
+}
+
 // Decodes one graphic into m_source and resamples it into m_image; false when it cannot be
 // decoded or is beyond the budget.
 bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, qint64 totalBytes,
@@ -355,13 +387,14 @@ bool ZplExactScaler::resample(char form, const char* data, const char* dataEnd, 
     const qint64 sourceBytes = rows * rowBytes;
     const qint64 resultBytes =
         MonoBitmap::resampledSize(qsizetype(rowBytes), qsizetype(rows), m_factor, m_imageBudget);
-    if (sourceBytes > m_imageBudget || resultBytes < 0 || sourceBytes + resultBytes > m_imageBudget)
+    const qint64 room = std::min(m_imageBudget, MaxGraphicBytes);
+    if (sourceBytes > room || resultBytes < 0 || sourceBytes + resultBytes > room)
         return false;
     m_source.assign(size_t(sourceBytes), 0);
     if (form == 'B') {
         std::memcpy(m_source.data(), data, size_t(std::min<qint64>(dataEnd - data, sourceBytes)));
     } else if (!ZplGraphicCodec::decodeInto(data, dataEnd, qsizetype(rowBytes), m_source.data(),
-                                            qsizetype(sourceBytes))) {
+                                            qsizetype(totalBytes))) {
         return false;
     }
     m_imageBudget -= sourceBytes + resultBytes;

@@ -36,6 +36,7 @@ private:
     std::optional<qint64> scaled(Kind kind, double value) const;
     void barModule(const char* b, const char* e);
     void font(const char* b, const char* e, char name);
+    bool withinOutput(const ZplToken& token, bool (ZplExactScaler::*translate)(const ZplToken&));
     bool graphicField(const ZplToken& token);
     bool downloadGraphic(const ZplToken& token);
     bool resample(char form, const char* data, const char* dataEnd, qint64 totalBytes,
@@ -62,5 +63,6 @@ private:
     double m_moduleFrom = 2; // ^BY module width, source dots
     double m_moduleTo = 2;   // the same, as written for the target
     char m_defaultFont = 'A';
-    qint64 m_imageBudget = 0; // bytes of graphics left to decode and write
+    qint64 m_imageBudget = 0;      // bytes of graphics left to decode and write
+    const char* m_input = nullptr; // the text being translated
 };

@@ -2,6 +2,7 @@
 #include "printing/ZplGraphicCodec.h"
 
 #include "printing/ByteWriter.h"
+#include "printing/ZplCharacters.h"
 
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace ZplGraphicCodec {
@@ -203,37 +205,80 @@ void decodeHex(const char* p, const char* end, qsizetype rowBytes, uchar* out, q
     }
 }
 
+// The CRC written after the data's closing colon: four hex digits, spaces around allowed.
+std::optional<quint16> writtenCrc(const char* p, const char* end) {
+    while (p < end && Zpl::isSpace(*p))
+        ++p;
+    while (end > p && Zpl::isSpace(end[-1]))
+        --end;
+    if (end - p != 4)
+        return std::nullopt;
+    quint16 crc = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        crc = quint16(crc << 4 | digit);
+    }
+    return crc;
+}
+
+// A printer takes ZB64 data only whole: its CRC right and exactly the declared bytes in it. Data
+// that is not so is refused (and then kept as it was), never mended into a valid graphic.
 bool decodeZb64(const char* p, const char* end, bool compressed, uchar* out, qsizetype total) {
     p += 5;
     // The data runs to the colon before the CRC.
     const char* colon = static_cast<const char*>(std::memchr(p, ':', size_t(end - p)));
-    const char* dataEnd = colon ? colon : end;
+    if (!colon)
+        return false;
     QByteArray text;
-    text.reserve(dataEnd - p);
-    for (const char* c = p; c < dataEnd; ++c) {
+    text.reserve(colon - p);
+    for (const char* c = p; c < colon; ++c) {
         if (*c != '\r' && *c != '\n' && *c != ' ' && *c != '\t')
             text.append(*c);
     }
+    const std::optional<quint16> crc = writtenCrc(colon + 1, end);
+    if (!crc || *crc != crc16(text.constData(), text.size()))
+        return false;
     const auto base64 =
         QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!base64)
         return false;
     const QByteArray& decoded = base64.decoded;
     if (!compressed) {
-        std::memcpy(out, decoded.constData(), size_t(std::min(total, decoded.size())));
+        if (decoded.size() != total)
+            return false;
+        std::memcpy(out, decoded.constData(), size_t(total));
         return true;
     }
+    if (total > 0x7fffffff || decoded.size() > 0x7fffffff)
+        return false;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(decoded.constData()));
-    stream.avail_in = uInt(std::min<qsizetype>(decoded.size(), 0x7fffffff));
-    // Never more than the declared size, however far the stream would expand.
+    stream.avail_in = uInt(decoded.size());
+    // Never more than the declared size, however far the stream would expand: a stream that
+    // does not end there is not of that size.
     stream.next_out = out;
-    stream.avail_out = uInt(std::min<qsizetype>(total, 0x7fffffff));
-    const int result = inflate(&stream, Z_FINISH);
+    stream.avail_out = uInt(total);
+    int result = inflate(&stream, Z_FINISH);
+    if (result == Z_BUF_ERROR && stream.avail_out == 0) {
+        // Full: only the stream's end may follow.
+        uchar probe = 0;
+        stream.next_out = &probe;
+        stream.avail_out = 1;
+        result = inflate(&stream, Z_FINISH);
+        if (stream.avail_out == 0)
+            result = Z_BUF_ERROR;
+    }
+    const bool whole = result == Z_STREAM_END && qsizetype(stream.total_out) == total;
     inflateEnd(&stream);
-    return result == Z_STREAM_END || result == Z_BUF_ERROR || result == Z_OK;
+    return whole;
 }
 
 // A run of one digit: repeat letters (g-z for twenties, G-Y for the rest) before it from three

@@ -19,11 +19,11 @@ enum class Form : quint8 { Hex, B64, Z64 };
 // The form the data is written in, by its header.
 Form formOf(const char* data, const char* end);
 
-// `totalBytes` bytes of image (short data leaves zeros, the rest is ignored); nullopt when ZB64
-// data does not decode.
+// `totalBytes` bytes of image (short hex data leaves zeros, the rest is ignored); nullopt when
+// ZB64 data does not decode to exactly `totalBytes` or its CRC is wrong.
 std::optional<QByteArray> decode(const char* data, const char* end, qsizetype rowBytes,
                                  qsizetype totalBytes);
-// The same into `out`, which holds `totalBytes` zeros; false when ZB64 data does not decode.
+// The same into `out`, which holds `totalBytes` zeros; false when ZB64 data is not whole.
 bool decodeInto(const char* data, const char* end, qsizetype rowBytes, uchar* out,
                 qsizetype totalBytes);
 

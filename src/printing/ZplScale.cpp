@@ -258,7 +258,8 @@ private:
 
     void scaled(Writer& out, View original, double value, bool nearest) {
         const double product = value * m_factor;
-        if (std::isnan(value) || !out.putWhole(nearest ? std::round(product) : std::ceil(product)))
+        if (std::isnan(value) || std::fabs(value) > MaxDots ||
+            !out.putWhole(nearest ? std::round(product) : std::ceil(product)))
             out.put(original);
     }
 
@@ -374,6 +375,10 @@ private:
         default:
             toFont0 = false;
             break;
+        }
+        if (std::fabs(height) > MaxDots || std::fabs(width) > MaxDots) {
+            out.put(s);
+            return;
         }
         out.put('A');
         if (toFont0)

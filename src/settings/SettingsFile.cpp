@@ -69,6 +69,20 @@ bool parses(const QByteArray& content) {
     });
 }
 
+qsizetype bareLineFeedLine(const QByteArray& content) {
+    qsizetype last = content.size();
+    while (last > 0 && content[last - 1] == '\n')
+        --last;
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        if (content[i] == '\r')
+            ++line;
+        else if (content[i] == '\n' && (i == 0 || content[i - 1] != '\r'))
+            return line;
+    }
+    return 0;
+}
+
 namespace {
 // The number format "#########": decimal digits, rounded to a whole number, no grouping.
 QString wholeNumber(const QVariant& value) {

@@ -23,6 +23,11 @@ void readInto(SettingsMap& prefs, const QByteArray& content);
 // a value. Editors' trailing line feeds are allowed.
 bool parses(const QByteArray& content);
 
+// The line (counted from 1) that a bare line feed ends in the middle of `content`, 0 when there
+// is none. Such a line cannot be told from a value that holds a line feed, so the file is not
+// taken; line feeds after a carriage return, and those an editor adds at the end, are no such line.
+qsizetype bareLineFeedLine(const QByteArray& content);
+
 // The file's content: entries with an empty key or value are left out; numbers are written as
 // whole numbers.
 QByteArray serialize(const SettingsMap& prefs);

@@ -3,9 +3,9 @@
 
 #include "platform/Alerts.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsFileRead.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -20,22 +20,59 @@ QString SettingsStore::filePath() const {
 
 SettingsStore::LoadResult SettingsStore::load() {
     m_values = SettingsFile::defaults();
-    QFile file(filePath());
-    if (m_folder.isEmpty() || !file.exists()) {
+    bool missing = m_folder.isEmpty();
+    const std::optional<QByteArray> content = missing ? std::nullopt : readFile(missing);
+    if (missing) {
         save();
         Q_EMIT loaded();
         return LoadResult::FirstRun;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_alerts.show(QStringLiteral("Could not read the settings file %1: %2")
-                          .arg(file.fileName(), file.errorString()));
+    if (!content) {
         Q_EMIT loaded();
         return LoadResult::Unreadable;
     }
-    m_onDisk = file.readAll();
+    m_onDisk = *content;
     SettingsFile::readInto(m_values, m_onDisk);
     Q_EMIT loaded();
     return LoadResult::Loaded;
+}
+
+std::optional<QByteArray> SettingsStore::readFile(bool& missing) {
+    missing = false;
+    SettingsFileRead file = SettingsFileRead::from(filePath());
+    switch (file.status) {
+    case SettingsFileRead::Status::Missing:
+        missing = true;
+        return std::nullopt;
+    case SettingsFileRead::Status::NotAFile:
+        refuse(QStringLiteral("it is not a regular file"));
+        return std::nullopt;
+    case SettingsFileRead::Status::TooLarge:
+        refuse(QStringLiteral("it is larger than 1 MiB"));
+        return std::nullopt;
+    case SettingsFileRead::Status::Failed:
+        refuse(file.error);
+        return std::nullopt;
+    case SettingsFileRead::Status::Read:
+        break;
+    }
+    if (const qsizetype line = SettingsFile::bareLineFeedLine(file.content)) {
+        refuse(QStringLiteral("line %1 ends with a line feed. Every line of the settings file ends "
+                              "with a carriage return (\\r): save the file with CR line ends")
+                   .arg(line));
+        return std::nullopt;
+    }
+    m_refusal.clear();
+    return std::move(file.content);
+}
+
+void SettingsStore::refuse(const QString& reason) {
+    if (reason == m_refusal)
+        return;
+    m_refusal = reason;
+    m_alerts.show(QStringLiteral("Could not read the settings file %1: %2.\n\nThe current "
+                                 "settings stay as they are.")
+                      .arg(filePath(), reason));
 }
 
 bool SettingsStore::save() {
@@ -54,28 +91,25 @@ bool SettingsStore::save() {
 }
 
 bool SettingsStore::reload() {
-    QFile file(filePath());
-    if (m_folder.isEmpty() || !file.open(QIODevice::ReadOnly))
+    bool missing = false;
+    const std::optional<QByteArray> content = m_folder.isEmpty() ? std::nullopt : readFile(missing);
+    if (!content || *content == m_onDisk || !SettingsFile::parses(*content))
         return false;
-    const QByteArray content = file.readAll();
-    if (content == m_onDisk || !SettingsFile::parses(content))
-        return false;
-    m_onDisk = content;
-    SettingsMap fresh = SettingsFile::defaults();
-    SettingsFile::readInto(fresh, content);
+    m_onDisk = *content;
+    SettingsMap fresh;
+    SettingsFile::readInto(fresh, *content);
     QStringList changedKeys;
     for (const auto& [key, value] : fresh.entries()) {
+        if (key.trimmed().isEmpty())
+            continue;
         if (!m_values.contains(key) ||
             SettingValue::toText(m_values.value(key)) != SettingValue::toText(value))
             changedKeys.append(key);
     }
-    for (const auto& [key, value] : m_values.entries()) {
-        if (!fresh.contains(key))
-            changedKeys.append(key);
-    }
     // Every value is in place before the first announcement, so a service that reads several
     // keys sees the edit whole.
-    m_values = std::move(fresh);
+    for (const QString& key : changedKeys)
+        m_values.set(key, fresh.value(key));
     for (const QString& key : changedKeys)
         Q_EMIT changed(key);
     return !changedKeys.isEmpty();

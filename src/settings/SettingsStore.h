@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class Alerts;
 
 // The settings of the run: loaded from "skelPrfs.prf" in the support folder, saved atomically,
@@ -26,15 +28,19 @@ public:
     QString supportFolder() const { return m_folder; }
     QString filePath() const;
 
-    // Defaults, then the settings file over them.
+    // Defaults, then the settings file over them. Only a regular file of at most 1 MiB whose
+    // lines all end with a carriage return is read; another keeps the defaults (and is told).
     LoadResult load();
     // Rewrites the settings file; the new file replaces the old one in a single rename, so a
     // failed save leaves the previous settings intact. False (after telling the user) on failure.
     bool save();
     // Reads the file again after it changed on disk: when it parses and differs from what this
-    // store last read or wrote, its values replace the current ones, and each key whose value that
-    // changed is announced. A file that does not parse (half-written, say) is left for the next
-    // change. True when something changed.
+    // store last read or wrote, each key it holds takes its value, and each key whose value that
+    // changed is announced. A key the file lacks keeps its value, so a file caught half-written
+    // at the end of a line changes nothing it does not hold yet. A file that does not parse
+    // (stopped inside a line, say) is left for the next change; one that cannot be taken (a
+    // pipe, too large, a line ended by a line feed) is told once and changes nothing. True when
+    // something changed.
     bool reload();
 
     const SettingsMap& values() const { return m_values; }
@@ -91,9 +97,17 @@ Q_SIGNALS:
     void loaded();
 
 private:
+    // The file's content when it can be taken; otherwise nothing, the user told why. `missing` is
+    // set when there is no file at all.
+    std::optional<QByteArray> readFile(bool& missing);
+    // Tells why the file was not taken, unless that was the last thing told about it.
+    void refuse(const QString& reason);
+
     QString m_folder;
     Alerts& m_alerts;
     SettingsMap m_values;
     // The file's content as this store last read or wrote it: its own saves are no news.
     QByteArray m_onDisk;
+    // Why the file was last not taken; empty once it was.
+    QString m_refusal;
 };

@@ -17,6 +17,9 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -392,6 +395,46 @@ TEST(RunningApp, unhandledErrorWithoutAReportAddressIsKeptAndToldAtTheNextStart)
     EXPECT_TRUE(text.startsWith("App: skelvane\nVersion: 2025.10.16\n\nNilObjectException\n\n"
                                 "NilObjectError\n\n"))
         << text.constData();
+
+    SkelvaneProcess next(folders);
+    ASSERT_TRUE(next.start());
+    EXPECT_TRUE(next.waitForErrorOutput(
+        "skelvane: Skelvane Quit Unexpectedly\n\nA report of the error was saved in:\n" +
+        report.toUtf8() + '\n'))
+        << next.errorOutput().constData();
+}
+
+// A crash by signal leaves a report too, and the program still ends by that signal.
+TEST(RunningApp, crashBySignalIsKeptAndToldAtTheNextStart) {
+    // No core file of the crash in the test's folder.
+    rlimit noCore{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    TestFolders folders;
+    writeSettings(folders, QString());
+    const QDir reports(QDir(folders.supportFolder()).filePath(QStringLiteral("crash-reports")));
+    QString report;
+    {
+        SkelvaneProcess app(folders);
+        app.environment().insert(QStringLiteral("SKELVANE_CRASH_REPORT_URL"), QString());
+        ASSERT_TRUE(app.start());
+        ASSERT_EQ(::kill(pid_t(app.process().processId()), SIGSEGV), 0);
+        ASSERT_TRUE(app.waitForExit(40000));
+        EXPECT_EQ(app.process().exitStatus(), QProcess::CrashExit);
+        // For a crash, QProcess gives the signal as the exit code.
+        EXPECT_EQ(app.process().exitCode(), SIGSEGV);
+        const QStringList names = reports.entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+        ASSERT_EQ(names.size(), 1) << app.errorOutput().constData();
+        report = reports.filePath(names.first());
+        EXPECT_TRUE(app.errorOutput().contains(
+            QByteArray("skelvane: crash report saved in " + report.toUtf8() + '\n')))
+            << app.errorOutput().constData();
+    }
+    const QByteArray text = readAll(report);
+    EXPECT_TRUE(text.startsWith("App: skelvane\nVersion: " SKELVANE_VERSION "\n\nSIGSEGV"))
+        << text.constData();
+    EXPECT_TRUE(text.contains("\n\nSignal 11\n\n")) << text.constData();
+    // backtrace_symbols_fd's frames: "binary(symbol+offset)[address]".
+    EXPECT_TRUE(text.contains(")[0x")) << text.constData();
 
     SkelvaneProcess next(folders);
     ASSERT_TRUE(next.start());

@@ -6,7 +6,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestFolders.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -156,6 +158,19 @@ TEST(CrashReportFolder, keepsEachReportAndTellsItOnce) {
         CrashReportFolder::notice({first, third}),
         QStringLiteral("Skelvane Quit Unexpectedly\n\nA report of the error was saved in:\n") +
             first + QLatin1Char('\n') + third);
+}
+
+TEST(CrashReportFolder, linkInTheFoldersPlaceIsNotFollowed) {
+    QTemporaryDir support;
+    const QString folder = CrashReportFolder::path(support.path());
+    const QString elsewhere = QDir(support.path()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_TRUE(
+        CrashReportFolder::save(folder, QStringLiteral("App: a\n"), QDateTime::currentDateTime())
+            .isEmpty());
+    EXPECT_TRUE(CrashReportFolder::takeUntold(folder).isEmpty());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 } // namespace

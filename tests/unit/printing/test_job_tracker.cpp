@@ -11,6 +11,7 @@
 #include "support/TestFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,63 @@ TEST_F(Tracker, keepsTheLastTenJobsAndTheirCopiesOnly) {
                   .size(),
               10);
     EXPECT_TRUE(tracker.statusOfId(1)); // the run's ids are still answered
+}
+
+// The job copy folder lies in the support folder, where anyone may have put a link or files: a
+// link there is replaced, never followed, and only this program's own numbered copies go.
+TEST(JobCopies, linkIsNotFollowedAndOnlyOwnCopiesAreRemoved) {
+    TestFolders folders;
+    const QString jobs = QDir(folders.root()).filePath(QStringLiteral("support/Jobs"));
+    const QString elsewhere = QDir(folders.root()).filePath(QStringLiteral("elsewhere"));
+    folders.writeFile(QStringLiteral("elsewhere/keep.txt"), "mine");
+    folders.writeFile(QStringLiteral("elsewhere/3/label.zpl"), "not a copy of this program");
+    // Left by an earlier run: its copies go; what it did not make stays.
+    folders.writeFile(QStringLiteral("support/Jobs/1/label.zpl"), "^XA^XZ");
+    folders.writeFile(QStringLiteral("support/Jobs/notes.txt"), "mine");
+    folders.writeFile(QStringLiteral("support/Jobs/2/a.zpl"), "two files: not one copy");
+    folders.writeFile(QStringLiteral("support/Jobs/2/b.zpl"), "two files: not one copy");
+    folders.writeFile(QStringLiteral("support/Jobs/4/sub/c.zpl"), "a folder inside");
+    ASSERT_TRUE(QFile::link(elsewhere, QDir(jobs).filePath(QStringLiteral("5"))));
+    const QString file = folders.writeFile(QStringLiteral("in/label.zpl"), "^XA^XZ");
+
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const auto make = [&] {
+        RecordingAlerts alerts;
+        RecordingNotifier notifier;
+        FakeShellRunner shell;
+        ManualClock clock{QDateTime::currentDateTimeUtc()};
+        SettingsStore settings{folders.supportFolder(), alerts};
+        CupsJobs cups{shell, folders.root()};
+        JobTracker tracker{cups, shell, notifier, settings, clock, jobs};
+        return tracker.follow({file,
+                               QStringLiteral("label.zpl"),
+                               QStringLiteral("Desk_4"),
+                               QStringLiteral("Desk 4"),
+                               QStringLiteral("Dropped"),
+                               false,
+                               {}}) == 1
+                   ? tracker.job(1)->copy
+                   : QString();
+    };
+    EXPECT_EQ(make(), QDir(jobs).filePath(QStringLiteral("1/label.zpl")));
+    EXPECT_EQ(entries(jobs),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
+                           QStringLiteral("5"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(entries(QDir(jobs).filePath(QStringLiteral("2"))).size(), 2);
+    EXPECT_EQ(entries(elsewhere), (QStringList{QStringLiteral("3"), QStringLiteral("keep.txt")}));
+
+    // The folder itself a link to another folder: that folder stays as it is.
+    ASSERT_TRUE(QDir(jobs).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, jobs));
+    const QString copy = make();
+    EXPECT_EQ(copy, QDir(jobs).filePath(QStringLiteral("1/label.zpl")));
+    EXPECT_FALSE(QFileInfo(jobs).isSymLink());
+    EXPECT_EQ(readAll(copy), QByteArray("^XA^XZ"));
+    EXPECT_EQ(entries(elsewhere), (QStringList{QStringLiteral("3"), QStringLiteral("keep.txt")}));
+    EXPECT_EQ(readAll(QDir(elsewhere).filePath(QStringLiteral("3/label.zpl"))),
+              QByteArray("not a copy of this program"));
 }
 
 } // namespace

@@ -39,6 +39,16 @@ QByteArray z64(const QByteArray& raw) {
     return ZplGraphicCodec::encode(raw, raw.size(), ZplGraphicCodec::Form::Z64);
 }
 
+QByteArray b64(const QByteArray& raw) {
+    return ZplGraphicCodec::encode(raw, raw.size(), ZplGraphicCodec::Form::B64);
+}
+
+// The same ZB64 text with another CRC.
+QByteArray wrongCrc(const QByteArray& text) {
+    const QByteArray crc = text.right(4);
+    return text.chopped(4) + (crc == "0000" ? "0001" : "0000");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ZplExactScale,
     ::testing::Values(
@@ -114,6 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "^GFA,99999999999,99999999999,1,F"},
         ExactCase{"brokenZ64Kept", "^GFA,2,2,1,:Z64:!!!:0000", 203, 300,
                   "^GFA,2,2,1,:Z64:!!!:0000"},
+        // ZB64 data a printer would refuse stays so: a wrong CRC, or other bytes than declared.
+        ExactCase{"z64WrongCrcKept", "^GFA,2,2,1," + wrongCrc(z64(bytes("\xff\x00"))) + "^FS", 203,
+                  300, "^GFA,2,2,1," + wrongCrc(z64(bytes("\xff\x00"))) + "^FS"},
+        ExactCase{"z64WithoutCrcKept", "^GFA,2,2,1," + z64(bytes("\xff\x00")).chopped(5), 203, 300,
+                  "^GFA,2,2,1," + z64(bytes("\xff\x00")).chopped(5)},
+        ExactCase{"z64LargerThanDeclaredKept", "^GFA,2,2,1," + z64(QByteArray(4096, '\xff')), 203,
+                  300, "^GFA,2,2,1," + z64(QByteArray(4096, '\xff'))},
+        ExactCase{"z64SmallerThanDeclaredKept", "^GFA,4,4,1," + z64(bytes("\xff\x00")), 203, 300,
+                  "^GFA,4,4,1," + z64(bytes("\xff\x00"))},
+        ExactCase{"b64WrongSizeKept", "^GFA,4,4,1," + b64(bytes("\xff\x00")), 203, 300,
+                  "^GFA,4,4,1," + b64(bytes("\xff\x00"))},
+        ExactCase{"b64Graphic", "^GFA,2,2,1," + b64(bytes("\xff\x00")), 203, 300,
+                  "^GFA,6,6,2," + b64(bytes("\xff\xf0\x00\x00\x00\x00"))},
+        // Beyond ZPL's 0 to 32000 dots: kept as written.
+        ExactCase{"positionBeyondTheRangeKept", "^FO2147483647,50^LL32001", 152, 600,
+                  "^FO2147483647,200^LL32001"},
+        ExactCase{"edgeOfTheRangeScaled", "^FO32000,0^LS-32000", 203, 300, "^FO48000,0^LS-48000"},
+        ExactCase{"moduleBeyondTheRangeKept", "^BY99999,3,100", 203, 300, "^BY99999,3,150"},
+        ExactCase{"bitmapFontBeyondTheRangeKept", "^ADN,99999,20", 203, 300, "^ADN,99999,20"},
+        ExactCase{"scalableFontBeyondTheRangeKept", "^A0N,40000,20", 203, 300, "^A0N,40000,30"},
         // Odd input.
         ExactCase{"empty", "", 203, 300, ""},
         ExactCase{"noResolution", "^FO10,10", 0, 300, "^FO10,10"},
@@ -172,6 +202,40 @@ TEST(ZplExactScale, boundedOnGraphicsThatExpandWithoutEnd) {
     const QByteArray out = Zpl::scaleExact(label, 152, 600);
     EXPECT_LT(out.size(), 64 << 20);
     EXPECT_TRUE(out.endsWith("^GFA,9999999,9999999,9999,,"));
+}
+
+// Graphics whose translation would take the output past its budget pass through as they came:
+// one large one, and many that fit alone but not together.
+TEST(ZplExactScale, outputStaysWithinItsBudget) {
+    const qint64 budget = qint64(32) << 20;
+    // Rows of hex digits that neither repeat nor run: the translation hardly compresses.
+    quint32 seed = 1;
+    const auto rows = [&seed](int count) {
+        QByteArray hex;
+        hex.reserve(qsizetype(count) * 400);
+        for (int i = 0; i < count * 400; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            hex += "0123456789ABCDEF"[seed >> 28];
+        }
+        return hex;
+    };
+    // 1.5 MB of image each, 152 to 600 dpi: 24 MB resampled, 3 MB of text becomes 9 MB.
+    QByteArray label = "^XA";
+    QByteArray last;
+    for (int i = 0; i < 6; ++i) {
+        last = "^GFA,1500000,1500000,200," + rows(7500) + "^FS";
+        label += last + "^FO" + QByteArray::number(i) + ",0";
+    }
+    label += "^XZ";
+    const QByteArray out = Zpl::scaleExact(label, 152, 600);
+    EXPECT_LE(out.size(), label.size() + budget);
+    // The first translated, the last beyond the budget as it came; numbers still scaled.
+    EXPECT_TRUE(out.startsWith("^XA^GFA,24000000,24000000,800,"));
+    EXPECT_TRUE(out.endsWith(QByteArray(last + "^FO20,0^XZ"))) << out.right(100).toStdString();
+
+    // One image too large by itself: kept as it was, the numbers after it scaled.
+    const QByteArray large = "^GFA,12000000,12000000,200," + rows(60000);
+    EXPECT_EQ(Zpl::scaleExact(large + "^FS^FO1,1", 152, 600), large + "^FS^FO4,4");
 }
 
 TEST(ZplExactScale, longTextsStayLinear) {

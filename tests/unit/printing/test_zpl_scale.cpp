@@ -110,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"fromZeroUnchanged", "^fo100,50", 0, 300, "^fo100,50"},
         ScaleCase{"toZeroUnchanged", "^fo100,50", 203, 0, "^fo100,50"},
         ScaleCase{"negativeResolutionUnchanged", "^fo100,50", -203, 300, "^fo100,50"},
-        ScaleCase{"manyDigits", "^PW1180591620717411303424", 1, 2, "^PW2361183241434822606848"},
+        // Beyond ZPL's 0 to 32000 dots: not a size a printer takes, so kept as written.
+        ScaleCase{"manyDigitsKept", "^PW1180591620717411303424", 1, 2, "^PW1180591620717411303424"},
+        ScaleCase{"beyondTheRangeKept", "^FO2147483647,32001^LL-32001", 152, 600,
+                  "^FO2147483647,32001^LL-32001"},
+        ScaleCase{"edgeOfTheRangeScaled", "^FO32000,0^LS-32000", 100, 200, "^FO64000,0^LS-64000"},
+        ScaleCase{"fontBeyondTheRangeKept", "^A0N,99999,20", 203, 300, "^A0N,99999,20"},
         ScaleCase{"tooLargeForAnyNumberStays", "^PW" + QByteArray(400, '9'), 1, 2,
                   "^PW" + QByteArray(400, '9')},
         ScaleCase{"negativeZero", "^LS-0.1", 100, 100, "^LS0"},

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,11 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SettingsStore, corruptFileLoadsWithoutHarm) {
-    // Binary junk and a 5 MB line around one readable entry.
+    // Binary junk (without line feeds, which make a file unreadable) and a 700 KB line around one
+    // readable entry.
     QByteArray junk;
     for (int i = 0; i < 200000; ++i)
         junk.append(char(i * 7919 % 256));
-    junk.append(QByteArray(5 * 1024 * 1024, 'x'));
+    junk.replace('\n', ' ');
+    junk.append(QByteArray(700 * 1024, 'x'));
     junk.append("\rwatchCheckFrequency:5\r");
     StoreFolder f;
     f.writeSettings(junk);
@@ -323,10 +327,9 @@ TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
     f.writeSettings("askPrinter:False\rWebService:True\rWebService_Port:7001\r");
     EXPECT_TRUE(f.store.reload());
     EXPECT_EQ(announced,
-              (QStringList{QStringLiteral("WebService"), QStringLiteral("WebService_Port"),
-                           QStringLiteral("OwnKey")}));
+              (QStringList{QStringLiteral("WebService"), QStringLiteral("WebService_Port")}));
     EXPECT_TRUE(wholeAtFirst);
-    EXPECT_FALSE(f.store.contains(QStringLiteral("OwnKey")));
+    EXPECT_EQ(f.store.values().text(QStringLiteral("OwnKey")), QStringLiteral("x"));
     EXPECT_EQ(f.store.webServicePort(), 7001);
 
     // The store's own save, and a file read already, are no news.
@@ -339,3 +342,130 @@ TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
     EXPECT_TRUE(announced.isEmpty());
     EXPECT_TRUE(f.alerts.take().isEmpty());
 }
+
+namespace {
+
+// A file rewritten in place may be read when only its first lines are there: what it does not
+// hold yet stays as it is, instead of falling back to the defaults.
+TEST(SettingsStore, reloadOfAFileCutAtALineEndChangesOnlyTheKeysItHolds) {
+    StoreFolder f;
+    f.writeSettings("askPrinter:False\rWebService:True\rWebService_Port:7001\rwatchDelMove:1\r");
+    f.store.load();
+    QStringList announced;
+    QObject::connect(&f.store, &SettingsStore::changed,
+                     [&](const QString& key) { announced.append(key); });
+    f.writeSettings("askPrinter:True\r");
+    EXPECT_TRUE(f.store.reload());
+    EXPECT_EQ(announced, QStringList{QStringLiteral("askPrinter")});
+    EXPECT_TRUE(f.store.askPrinter());
+    EXPECT_TRUE(f.store.webService());
+    EXPECT_EQ(f.store.webServicePort(), 7001);
+    EXPECT_FALSE(f.store.deleteAfterPrint());
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+struct RefusedFileCase {
+    const char* name;
+    // Puts the thing in the settings file's place.
+    std::function<void(const QString& path)> make;
+    QString told; // part of the alert
+};
+void PrintTo(const RefusedFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile::remove(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
+QByteArray wholeLines(qsizetype bytes) {
+    QByteArray content;
+    for (int i = 0; content.size() < bytes; ++i)
+        content += "Key" + QByteArray::number(i) + ":" + QByteArray(40, 'v') + '\r';
+    return content.left(bytes - 1) + '\r';
+}
+
+class SettingsFileRefused : public ::testing::TestWithParam<RefusedFileCase> {};
+
+// Whatever lies in the file's place is never read without bound nor waited on: at start the
+// defaults stay, while running the current settings stay, and the user is told once.
+TEST_P(SettingsFileRefused, keepsTheSettingsAndTellsOnce) {
+    const RefusedFileCase& c = GetParam();
+    StoreFolder f;
+    c.make(f.path());
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::Unreadable);
+    EXPECT_FALSE(f.store.webService());
+    QStringList alerts = f.alerts.take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(QStringLiteral("Could not read the settings file ") +
+                                     f.path() + QStringLiteral(": ")))
+        << qPrintable(alerts[0]);
+    EXPECT_TRUE(alerts[0].contains(c.told)) << qPrintable(alerts[0]);
+
+    writeBytes(f.path(), "askPrinter:False\rWebService:True\rWebService_Port:7001\r");
+    EXPECT_TRUE(f.store.reload());
+    ASSERT_TRUE(f.store.webService());
+
+    c.make(f.path());
+    EXPECT_FALSE(f.store.reload());
+    EXPECT_FALSE(f.store.reload());
+    alerts = f.alerts.take();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(c.told)) << qPrintable(alerts[0]);
+    EXPECT_TRUE(f.store.webService());
+    EXPECT_EQ(f.store.webServicePort(), 7001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFileRefused,
+    ::testing::Values(
+        RefusedFileCase{"linkToADevice",
+                        [](const QString& path) {
+                            QFile::remove(path);
+                            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+                        },
+                        QStringLiteral("it is not a regular file")},
+        RefusedFileCase{"namedPipe",
+                        [](const QString& path) {
+                            QFile::remove(path);
+                            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                        },
+                        QStringLiteral("it is not a regular file")},
+        RefusedFileCase{"overOneMebibyte",
+                        [](const QString& path) {
+                            writeBytes(path, "WebService:False\r" + wholeLines(1024 * 1024));
+                        },
+                        QStringLiteral("it is larger than 1 MiB")},
+        RefusedFileCase{"bareLineFeed",
+                        [](const QString& path) {
+                            writeBytes(path, "askPrinter:True\rWebService:False\n"
+                                             "WebService_Port:1\r");
+                        },
+                        QStringLiteral("line 2 ends with a line feed. Every line of the settings "
+                                       "file ends with a carriage return")},
+        RefusedFileCase{
+            "lineFeedLines",
+            [](const QString& path) { writeBytes(path, "askPrinter:True\nWebService:False\n"); },
+            QStringLiteral("line 1 ends with a line feed")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SettingsStore, fileOfExactlyOneMebibyteIsRead) {
+    StoreFolder f;
+    f.writeSettings(wholeLines(1024 * 1024 - 16) + "WebService:True\r");
+    ASSERT_EQ(QFileInfo(f.path()).size(), 1024 * 1024);
+    EXPECT_EQ(f.store.load(), SettingsStore::LoadResult::Loaded);
+    EXPECT_TRUE(f.store.webService());
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+TEST(SettingsFile, bareLineFeedLineCountsCarriageReturnLines) {
+    EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\rb:2\r"), 0);
+    EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\rb:2\r\n\n"), 0);
+    EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\r\nb:2\r\n"), 0);
+    EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\rb:2\rc:x\ny\r"), 3);
+    EXPECT_EQ(SettingsFile::bareLineFeedLine("\na:1\r"), 1);
+}
+
+} // namespace
