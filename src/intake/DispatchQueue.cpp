@@ -10,6 +10,7 @@
 #include "printing/JobTracker.h"
 #include "printing/LabelLanguage.h"
 #include "printing/LabelPrinter.h"
+#include "printing/LprCommand.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
@@ -181,23 +182,27 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     if (!identity)
         return false;
     Alerts::Capture capture(m_services.alerts);
+    // The identity CUPS keeps with the job, recorded before lpr runs: a restart after a crash
+    // finds this submission's job, and no other.
+    const QString submission = LprCommand::newSubmission();
     PrintJournal::Entry entry{path,
                               *identity,
                               work.request.origin,
                               work.target->printer->queueName(),
-                              m_services.printer.jobName(path, found.language()),
+                              submission,
                               m_services.clock.now(),
                               PrintJournal::Stage::Submitting};
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
-    const auto submitted = m_services.printer.print(path, found.language(), *work.target);
+    const auto submitted =
+        m_services.printer.print(path, found.language(), *work.target, submission);
     const bool handedOver = submitted.has_value();
     if (handedOver) {
         m_services.journal.markHandedOver(path);
         m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
         if (m_tracker)
-            work.result.jobs.append(follow(work, path, *submitted));
+            work.result.jobs.append(follow(work, path, *submitted, submission));
         m_services.afterPrint.apply(work.request.origin, path, *identity);
     }
     m_services.journal.remove(path);
@@ -206,11 +211,11 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
 }
 
 int DispatchQueue::follow(const Work& work, const QString& path,
-                          const LabelPrinter::Submission& submitted) {
+                          const LabelPrinter::Submission& submitted, const QString& submission) {
     const PrinterInfo& printer = *work.target->printer;
     return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
                               printer.description(), originName(work.request.origin), submitted.pdf,
-                              submitted.media});
+                              submitted.media, submission});
 }
 
 void DispatchQueue::finish() {

@@ -86,7 +86,8 @@ private:
     // Hands one file to CUPS; true when it went.
     bool printOne(Work& work, const FoundFile& found);
     // Has the tracker follow the file just handed over; returns its key.
-    int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted);
+    int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted,
+               const QString& submission);
     void finish();
     void onBatchEndDue();
 

@@ -36,27 +36,23 @@ qint64 wholeInches(double value) {
 LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts)
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
-std::optional<LabelPrinter::Submission>
-LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target) {
+std::optional<LabelPrinter::Submission> LabelPrinter::print(const QString& path,
+                                                            const QString& language,
+                                                            const PrintTarget& target,
+                                                            const QString& submission) {
     if (!target.printer)
         return std::nullopt;
     if (isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}))
-        return printZpl(path, target);
+        return printZpl(path, target, submission);
     if (isOneOf(language, {u"EPL", u"EPL2", u"EPLII", u"DPL", u"TSPL", u"CPL"}))
-        return submitRaw(target, path);
+        return submitRaw(target, path, QFileInfo(path).fileName(), submission);
     if (isOneOf(language, {u"PDF"}))
-        return printPdf(path, target);
+        return printPdf(path, target, submission);
     return std::nullopt;
 }
 
-QString LabelPrinter::jobName(const QString& path, const QString& language) const {
-    const bool rewritten = isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}) &&
-                           (m_settings.translateDpi() || m_settings.forceSize());
-    return rewritten ? QStringLiteral("spool.zpl") : QFileInfo(path).fileName();
-}
-
-std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& path,
-                                                               const PrintTarget& target) {
+std::optional<LabelPrinter::Submission>
+LabelPrinter::printZpl(const QString& path, const PrintTarget& target, const QString& submission) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         m_alerts.show(QStringLiteral("File path not vaild: \n\n") +
                       QFileInfo(path).absoluteFilePath());
@@ -64,8 +60,9 @@ std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& pa
     }
     const bool translate = m_settings.translateDpi();
     const bool forceSize = m_settings.forceSize();
+    const QString title = QFileInfo(path).fileName();
     if (!translate && !forceSize)
-        return submitRaw(target, path);
+        return submitRaw(target, path, title, submission);
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
         m_alerts.show(QStringLiteral("The label could not be read.\n\n") + path +
@@ -87,23 +84,29 @@ std::optional<LabelPrinter::Submission> LabelPrinter::printZpl(const QString& pa
     const QString spool = writeSpool(text);
     if (spool.isEmpty())
         return std::nullopt;
-    return submitRaw(target, spool);
+    return submitRaw(target, spool, title, submission);
 }
 
-std::optional<LabelPrinter::Submission> LabelPrinter::printPdf(const QString& path,
-                                                               const PrintTarget& target) {
+std::optional<LabelPrinter::Submission>
+LabelPrinter::printPdf(const QString& path, const PrintTarget& target, const QString& submission) {
     if (!m_settings.pdfsAllowed())
         return std::nullopt;
     // Without a label size the printer's default media is used.
     const QString media = target.size ? target.size->keyword() : QString();
-    if (!m_shell.run(LprCommand::pdf(target.printer->queueName(), path, media)).succeeded)
+    if (!m_shell
+             .run(LprCommand::pdf(target.printer->queueName(), path, media,
+                                  QFileInfo(path).fileName(), submission))
+             .succeeded)
         return std::nullopt;
     return Submission{path, true, media};
 }
 
 std::optional<LabelPrinter::Submission> LabelPrinter::submitRaw(const PrintTarget& target,
-                                                                const QString& path) {
-    if (!m_shell.run(LprCommand::raw(target.printer->queueName(), path)).succeeded)
+                                                                const QString& path,
+                                                                const QString& title,
+                                                                const QString& submission) {
+    if (!m_shell.run(LprCommand::raw(target.printer->queueName(), path, title, submission))
+             .succeeded)
         return std::nullopt;
     return Submission{path, false, {}};
 }

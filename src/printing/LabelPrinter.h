@@ -28,18 +28,18 @@ public:
 
     LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts);
 
-    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside.
+    // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside. `submission`: the
+    // identity the job carries in CUPS (LprCommand); the job's title is the file's own name.
     std::optional<Submission> print(const QString& path, const QString& language,
-                                    const PrintTarget& target);
-
-    // The name CUPS gives the job that print() submits for the file: the name of the file lpr
-    // is given (spool.zpl when the text is rewritten first).
-    QString jobName(const QString& path, const QString& language) const;
+                                    const PrintTarget& target, const QString& submission);
 
 private:
-    std::optional<Submission> printZpl(const QString& path, const PrintTarget& target);
-    std::optional<Submission> printPdf(const QString& path, const PrintTarget& target);
-    std::optional<Submission> submitRaw(const PrintTarget& target, const QString& path);
+    std::optional<Submission> printZpl(const QString& path, const PrintTarget& target,
+                                       const QString& submission);
+    std::optional<Submission> printPdf(const QString& path, const PrintTarget& target,
+                                       const QString& submission);
+    std::optional<Submission> submitRaw(const PrintTarget& target, const QString& path,
+                                        const QString& title, const QString& submission);
     // Replaces spool.zpl with `text` in one step; empty when it could not be written (the user
     // has been told).
     QString writeSpool(const QByteArray& text);

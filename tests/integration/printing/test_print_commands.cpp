@@ -3,6 +3,7 @@
 // printer on loopback that records the bytes it receives.
 #include "platform/ShellQuote.h"
 #include "printing/LabelPrinter.h"
+#include "printing/LprCommand.h"
 #include "support/CatalogLoading.h"
 #include "support/Rig.h"
 #include "support/TestApp.h"
@@ -87,7 +88,9 @@ protected:
     }
 
     bool print(const QString& path, const char* language) {
-        return m_printer->print(path, QString::fromLatin1(language), m_target).has_value();
+        return m_printer
+            ->print(path, QString::fromLatin1(language), m_target, LprCommand::newSubmission())
+            .has_value();
     }
 
     QStringList alerts() { return m_app->alerts().take(); }
@@ -190,7 +193,7 @@ TEST_F(PrintCommands, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
     elsewhere.setValue(QStringLiteral("forceSize"), true);
     LabelPrinter printer(elsewhere, m_app->realShell(), m_app->alerts());
     EXPECT_FALSE(printer.print(oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"), QStringLiteral("ZPL"),
-                               m_target));
+                               m_target, LprCommand::newSubmission()));
     const QStringList told = alerts();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("spool.zpl"))) << qPrintable(told[0]);

@@ -63,15 +63,33 @@ struct Desk {
     PrintTarget target{printerAt(QStringLiteral("203dpi")), fourBySix()};
 };
 
-QStringList rawLpr(const QString& path) {
-    return {QStringLiteral("lpr"), QStringLiteral("-P"), QStringLiteral("Desk_q"),
-            QStringLiteral("-l"), path};
+// The identity every submission of these tests carries.
+const QString kSubmission = QStringLiteral("5f0c1d2e3a4b4c6d8e9f00112233aabb");
+
+// `title`: the file's own name (by default the name of `path`).
+QStringList rawLpr(const QString& path, const QString& title = {}) {
+    return {QStringLiteral("lpr"),
+            QStringLiteral("-P"),
+            QStringLiteral("Desk_q"),
+            QStringLiteral("-l"),
+            QStringLiteral("-o"),
+            QStringLiteral("skelvane-submission=") + kSubmission,
+            QStringLiteral("-T"),
+            title.isEmpty() ? QFileInfo(path).fileName() : title,
+            path};
 }
 
 QStringList pdfLpr(const QString& path, const QString& media) {
-    QStringList words{QStringLiteral("lpr"),    QStringLiteral("-P"),
-                      QStringLiteral("Desk_q"), path,
-                      QStringLiteral("-o"),     QStringLiteral("fit-to-page")};
+    QStringList words{QStringLiteral("lpr"),
+                      QStringLiteral("-P"),
+                      QStringLiteral("Desk_q"),
+                      QStringLiteral("-o"),
+                      QStringLiteral("skelvane-submission=") + kSubmission,
+                      QStringLiteral("-T"),
+                      QFileInfo(path).fileName(),
+                      path,
+                      QStringLiteral("-o"),
+                      QStringLiteral("fit-to-page")};
     if (!media.isEmpty())
         words << QStringLiteral("-o") << QStringLiteral("media=") + media;
     return words;
@@ -101,7 +119,8 @@ TEST_P(LabelPrinterLanguages, handTheFileToLprAsTheLanguageNeeds) {
     const QByteArray content = "^XA^FO10,10^FDsame bytes^FS^XZ\r\n";
     const QString path = desk.oddFile(QString::fromLatin1(c.language), content);
     const bool printed =
-        desk.printer.print(path, QString::fromLatin1(c.language), desk.target).has_value();
+        desk.printer.print(path, QString::fromLatin1(c.language), desk.target, kSubmission)
+            .has_value();
     switch (c.submits) {
     case Submits::Raw:
         EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
@@ -155,7 +174,7 @@ TEST(LabelPrinter, pdfsNeedTheIgnoreSettingPresentAndOff) {
     Desk desk;
     desk.store.remove(QStringLiteral("IgnorePDFs"));
     const QString path = desk.oddFile(QStringLiteral("pdf"), "%PDF-1.4\n");
-    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("PDF"), desk.target));
+    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("PDF"), desk.target, kSubmission));
     EXPECT_TRUE(desk.commands().isEmpty());
 }
 
@@ -165,7 +184,7 @@ TEST(LabelPrinter, noPrinterSubmitsNothing) {
     for (const char* language : {"ZPL", "EPL", "PDF"}) {
         const QString path = desk.oddFile(QString::fromLatin1(language), "^XA^XZ");
         EXPECT_FALSE(desk.printer.print(path, QString::fromLatin1(language),
-                                        PrintTarget{nullptr, fourBySix()}))
+                                        PrintTarget{nullptr, fourBySix()}, kSubmission))
             << language;
     }
     EXPECT_TRUE(desk.commands().isEmpty());
@@ -192,10 +211,12 @@ TEST(LabelPrinter, relativePathStartingWithADashIsNotAnOption) {
     desk.folders.writeFile(QStringLiteral("-P label.zpl"), "^XA^XZ");
     desk.folders.writeFile(QStringLiteral("-o.pdf"), "%PDF-1.4\n");
     const WorkingFolder here(desk.folders.root());
+    EXPECT_TRUE(desk.printer.print(QStringLiteral("-P label.zpl"), QStringLiteral("ZPL"),
+                                   desk.target, kSubmission));
     EXPECT_TRUE(
-        desk.printer.print(QStringLiteral("-P label.zpl"), QStringLiteral("ZPL"), desk.target));
-    EXPECT_TRUE(desk.printer.print(QStringLiteral("-l"), QStringLiteral("EPL"), desk.target));
-    EXPECT_TRUE(desk.printer.print(QStringLiteral("-o.pdf"), QStringLiteral("PDF"), desk.target));
+        desk.printer.print(QStringLiteral("-l"), QStringLiteral("EPL"), desk.target, kSubmission));
+    EXPECT_TRUE(desk.printer.print(QStringLiteral("-o.pdf"), QStringLiteral("PDF"), desk.target,
+                                   kSubmission));
     EXPECT_EQ(desk.commands(),
               (QList<QStringList>{rawLpr(QStringLiteral("./-P label.zpl")),
                                   rawLpr(QStringLiteral("./-l")),
@@ -210,16 +231,18 @@ TEST(LabelPrinter, failedLprReturnsFalse) {
     desk.shell.answer(rawLpr(label).join(QLatin1Char(' ')), QString(), false);
     desk.shell.answer(pdfLpr(pdf, QStringLiteral("w288h432")).join(QLatin1Char(' ')), QString(),
                       false);
-    desk.shell.answer(rawLpr(desk.spoolPath()).join(QLatin1Char(' ')), QString(), false);
-    EXPECT_FALSE(desk.printer.print(label, QStringLiteral("EPL"), desk.target));
-    EXPECT_FALSE(desk.printer.print(pdf, QStringLiteral("PDF"), desk.target));
+    desk.shell.answer(
+        FakeShellRunner::withoutIdentity(rawLpr(desk.spoolPath())).join(QLatin1Char(' ')),
+        QString(), false);
+    EXPECT_FALSE(desk.printer.print(label, QStringLiteral("EPL"), desk.target, kSubmission));
+    EXPECT_FALSE(desk.printer.print(pdf, QStringLiteral("PDF"), desk.target, kSubmission));
     desk.set({{"forceSize", true}});
     EXPECT_FALSE(desk.printer.print(desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
-                                    QStringLiteral("ZPL"), desk.target));
+                                    QStringLiteral("ZPL"), desk.target, kSubmission));
     EXPECT_EQ(desk.commands().size(), 3);
     // The next file goes on as usual.
     const QString next = desk.oddFile(QStringLiteral("dpl"), "second");
-    EXPECT_TRUE(desk.printer.print(next, QStringLiteral("DPL"), desk.target));
+    EXPECT_TRUE(desk.printer.print(next, QStringLiteral("DPL"), desk.target, kSubmission));
     EXPECT_EQ(desk.commands().constLast(), rawLpr(next));
 }
 
@@ -243,8 +266,10 @@ TEST_P(LabelPrinterZplSpool, changedLabelGoesThroughTheSpoolFile) {
     desk.set(c.settings);
     desk.target = PrintTarget{printerAt(QString::fromLatin1(c.resolution)), c.size};
     const QString path = desk.oddFile(QStringLiteral("zpl"), c.label);
-    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
-    EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(desk.spoolPath())});
+    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target, kSubmission));
+    // The job is titled with the file's own name, not the spool file's.
+    EXPECT_EQ(desk.commands(),
+              QList<QStringList>{rawLpr(desk.spoolPath(), QFileInfo(path).fileName())});
     EXPECT_EQ(readAll(desk.spoolPath()), c.spooled);
     EXPECT_EQ(readAll(path), c.label);
     EXPECT_TRUE(desk.alerts.take().isEmpty());
@@ -329,7 +354,7 @@ TEST(LabelPrinter, zplWithoutEitherSettingLeavesAnOldSpoolFileAlone) {
     Desk desk;
     desk.folders.writeFile(QStringLiteral("data/Quillmere/spool.zpl"), "earlier label");
     const QString path = desk.oddFile(QStringLiteral("zpl"), "^XA^FO1,1^XZ");
-    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_TRUE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target, kSubmission));
     EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
     EXPECT_EQ(readAll(desk.spoolPath()), QByteArray("earlier label"));
 }
@@ -341,7 +366,7 @@ TEST(LabelPrinter, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
     elsewhere.setValue(QStringLiteral("forceSize"), true);
     LabelPrinter printer(elsewhere, desk.shell, desk.alerts);
     EXPECT_FALSE(printer.print(desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
-                               QStringLiteral("ZPL"), desk.target));
+                               QStringLiteral("ZPL"), desk.target, kSubmission));
     const QStringList alerts = desk.alerts.take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QStringLiteral("spool.zpl"))) << qPrintable(alerts[0]);
@@ -351,7 +376,7 @@ TEST(LabelPrinter, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
 TEST(LabelPrinter, zplMissingFileIsReportedAndNotPrinted) {
     Desk desk;
     const QString path = QDir(desk.folders.root()).filePath(QStringLiteral("gone.zpl"));
-    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_FALSE(desk.printer.print(path, QStringLiteral("ZPL"), desk.target, kSubmission));
     EXPECT_EQ(desk.alerts.take(), QStringList{QStringLiteral("File path not vaild: \n\n") + path});
     EXPECT_TRUE(desk.commands().isEmpty());
 }
