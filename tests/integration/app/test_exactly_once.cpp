@@ -6,8 +6,12 @@
 // translation on, every job is sent from the same spool file.
 #include "SkelvaneProcess.h"
 
+#include "intake/PrintJournal.h"
+#include "intake/PrintRecovery.h"
 #include "support/EventLoop.h"
+#include "support/FakeCupsQueues.h"
 #include "support/Rig.h"
+#include "support/TestApp.h"
 #include "support/TestFolders.h"
 
 #include <QCoreApplication>
@@ -124,6 +128,55 @@ TEST_P(ExactlyOnce, twoKillsDuringARenamedWatchedBatchPrintEveryLabelOnce) {
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(desk.jobCount(), Files);
+}
+
+// At start, nothing prints before the recovery has settled what the last run left: here a watched
+// file whose submission CUPS does not show. It is looked for twice, half a second apart, and only
+// then printed again.
+TEST(RecoveryAtStart, dispatchesWaitUntilTheRecoveryHasSettled) {
+    TestFolders folders;
+    const QString watched = QDir(folders.root()).filePath(QStringLiteral("watched"));
+    const QString file = folders.writeFile(QStringLiteral("watched/left.zpl"), label(1));
+    QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                            QFileDevice::FileModificationTime);
+    TestApp app(folders.supportFolder(), TestApp::Shell::Fake);
+    FakeCupsQueues cups(app.fakeShell());
+    cups.add(QStringLiteral("Desk_1"), QStringLiteral("Desk One"));
+    ASSERT_TRUE(FakeCupsQueues::installPpd(folders.driverFolder(), QStringLiteral("Desk One")));
+    for (const auto& [key, value] : QList<std::pair<QString, QVariant>>{
+             {QStringLiteral("askPrinter"), false},
+             {QStringLiteral("SelectedPrinter"), QStringLiteral("Desk One")},
+             {QStringLiteral("showNotifications"), false},
+             {QStringLiteral("watchFolder"), true},
+             {QStringLiteral("watchLocation"), watched},
+             {QStringLiteral("watchCheckFrequency"), 1}})
+        app.set(key, value);
+    ASSERT_TRUE(app.settings().save());
+    PrintJournal journal(
+        QDir(folders.supportFolder()).filePath(QString::fromLatin1(PrintJournal::FileName)));
+    journal.load();
+    ASSERT_TRUE(journal.recordSubmitting({file, *FileIdentity::of(file), PrintOrigin::WatchFolder,
+                                          QStringLiteral("Desk_1"), QStringLiteral("s-left"),
+                                          QDateTime::currentDateTimeUtc(),
+                                          PrintJournal::Stage::Submitting}));
+
+    app.app().start();
+    const auto lprAt = [&] {
+        const QList<QStringList>& commands = app.fakeShell().commands();
+        return std::find_if(commands.cbegin(), commands.cend(),
+                            [](const QStringList& words) {
+                                return words.value(0) == QLatin1String("lpr");
+                            }) -
+               commands.cbegin();
+    };
+    ASSERT_TRUE(spinUntil([&] { return lprAt() < app.fakeShell().commands().size(); }, 20000));
+    const QList<QStringList> before = app.fakeShell().commands().mid(0, lprAt());
+    const auto looks = std::count_if(before.cbegin(), before.cend(), [](const QStringList& words) {
+        return words.value(0) == QLatin1String("ipptool") &&
+               words.constLast().endsWith(QLatin1String("get-jobs.test"));
+    });
+    EXPECT_EQ(looks, PrintRecovery::LooksForMissingJob);
+    EXPECT_TRUE(app.fakeShell().commands().value(lprAt()).constLast() == file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Translation, ExactlyOnce, ::testing::Values(false, true),
