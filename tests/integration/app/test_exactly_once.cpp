@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A crash in the middle of a watched batch prints no label twice and loses none: 200 files are
-// renamed into the watched folder at once, and the program is killed (kill -9) twice, each time
-// while one of its commands (lpr or ipptool) runs. After the restart every label reaches the
+// renamed into the watched folder at once, and the program is killed (kill -9) twice, while lpr
+// runs and while ipptool runs. After the restart every label reaches the
 // printer exactly once, and every file is gone only because its own job printed it. With the
 // translation on, every job is sent from the same spool file.
 #include "SkelvaneProcess.h"
@@ -90,20 +90,19 @@ TEST_P(ExactlyOnce, twoKillsDuringARenamedWatchedBatchPrintEveryLabelOnce) {
     ASSERT_TRUE(app.start());
     for (const QString& name : names)
         ASSERT_TRUE(QFile::rename(QDir(staging).filePath(name), QDir(watched).filePath(name)));
-    for (const int killAt : {60, 121}) {
-        QStringList running;
+    // Once while lpr hands a label over, once while the job tracker asks CUPS.
+    const std::pair<int, const char*> kills[] = {{60, "lpr"}, {121, "ipptool"}};
+    for (const auto& [killAt, child] : kills) {
         ASSERT_TRUE(spinUntil(
             [&] {
-                if (desk.jobCount() < killAt)
-                    return false;
-                running = childrenOf(app.process().processId());
-                return !running.isEmpty();
+                return desk.jobCount() >= killAt &&
+                       childrenOf(app.process().processId()).contains(QLatin1String(child));
             },
             120000))
             << app.errorOutput().constData();
         app.kill();
-        std::cout << "killed after " << desk.jobCount() << " labels while running "
-                  << running.join(QLatin1Char(' ')).toStdString() << std::endl;
+        std::cout << "killed after " << desk.jobCount() << " labels while running " << child
+                  << std::endl;
         ASSERT_TRUE(app.start());
     }
     ASSERT_TRUE(spinUntil(
