@@ -130,8 +130,8 @@ TEST_P(ExactlyOnce, twoKillsDuringARenamedWatchedBatchPrintEveryLabelOnce) {
 }
 
 // At start, nothing prints before the recovery has settled what the last run left: here a watched
-// file whose submission CUPS does not show. It is looked for twice, half a second apart, and only
-// then printed again.
+// file whose job CUPS shows as still incoming, without its document. It is asked about again a
+// few times, half a second apart; only then is the job cancelled and the file printed again.
 TEST(RecoveryAtStart, dispatchesWaitUntilTheRecoveryHasSettled) {
     TestFolders folders;
     const QString watched = QDir(folders.root()).filePath(QStringLiteral("watched"));
@@ -159,6 +159,13 @@ TEST(RecoveryAtStart, dispatchesWaitUntilTheRecoveryHasSettled) {
                                           QDateTime::currentDateTimeUtc(),
                                           PrintJournal::Stage::Submitting}));
 
+    app.fakeShell().answer(
+        QStringLiteral("ipptool -c -T 10 %1 %2")
+            .arg(CupsJobs::queueUri(QStringLiteral("Desk_1")),
+                 QDir(folders.supportFolder()).filePath(QStringLiteral("get-jobs.test"))),
+        QStringLiteral("job-id,job-state,time-at-creation,job-state-reasons,number-of-documents,"
+                       "skelvane-submission\n7,pending-held,1800000000,job-incoming,0,s-left\n"));
+
     app.app().start();
     const auto lprAt = [&] {
         const QList<QStringList>& commands = app.fakeShell().commands();
@@ -174,7 +181,8 @@ TEST(RecoveryAtStart, dispatchesWaitUntilTheRecoveryHasSettled) {
         return words.value(0) == QLatin1String("ipptool") &&
                words.constLast().endsWith(QLatin1String("get-jobs.test"));
     });
-    EXPECT_EQ(looks, PrintRecovery::LooksForMissingJob);
+    EXPECT_EQ(looks, PrintRecovery::MaxLooks);
+    EXPECT_TRUE(before.contains(QStringList{QStringLiteral("cancel"), QStringLiteral("7")}));
     EXPECT_TRUE(app.fakeShell().commands().value(lprAt()).constLast() == file);
 }
 
