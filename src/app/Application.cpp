@@ -4,7 +4,6 @@
 #include "app/CrashReportFolder.h"
 #include "app/NilObjectError.h"
 #include "intake/LinkParser.h"
-#include "intake/PrintRecovery.h"
 #include "platform/Alerts.h"
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
@@ -42,7 +41,8 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
       m_remoteJobs(m_catalog, m_queue, m_downloader, alerts),
       m_cupsJobs(shell, m_settings.supportFolder()),
       m_tracker(m_cupsJobs, shell, notifier, m_settings, m_clock,
-                QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))) {
+                QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))),
+      m_recovery(m_journal, m_cupsJobs, m_afterPrint, m_settings, alerts) {
     m_queue.setTracker(&m_tracker);
     // The printer of the settings is gone: stop watching and let the user choose another.
     connect(&m_chooser, &PrinterChooser::printerMissing, this, [this] {
@@ -63,8 +63,7 @@ void Application::start() {
     m_catalog.reload();
     m_queue.setOnHold(true);
     // Before anything is printed again: a file the last run handed over is not printed twice.
-    CupsJobs jobs(m_shell, m_settings.supportFolder());
-    PrintRecovery(m_journal, jobs, m_afterPrint).run();
+    m_recovery.start();
     // App Nap and the Dock have no counterpart here: timers are not throttled, and the window
     // list shows the settings window whenever it is open.
     m_watcher.startAtLaunch();
@@ -85,7 +84,13 @@ void Application::onPrintersKnown(bool firstRun) {
     Q_EMIT ready();
     if (firstRun)
         showSettings();
-    m_queue.setOnHold(false);
+    // Nothing prints before the recovery has settled what the last run left.
+    if (m_recovery.isRunning())
+        connect(
+            &m_recovery, &PrintRecovery::finished, this, [this] { m_queue.setOnHold(false); },
+            Qt::SingleShotConnection);
+    else
+        m_queue.setOnHold(false);
     // A report the last run kept on disk: the user learns where it is, once.
     const QStringList reports =
         CrashReportFolder::takeUntold(CrashReportFolder::path(m_settings.supportFolder()));

@@ -9,6 +9,7 @@
 #include "intake/FileGathering.h"
 #include "intake/FolderWatcher.h"
 #include "intake/PrintJournal.h"
+#include "intake/PrintRecovery.h"
 #include "intake/RemoteJobQueue.h"
 #include "platform/FileItem.h"
 #include "platform/SystemClock.h"
@@ -107,5 +108,6 @@ private:
     RemoteJobQueue m_remoteJobs;
     CupsJobs m_cupsJobs;
     JobTracker m_tracker;
+    PrintRecovery m_recovery;
     QPointer<HttpServer> m_server;
 };

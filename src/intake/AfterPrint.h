@@ -26,9 +26,11 @@ public:
     // delete. A file that cannot be copied stays where it is and the user is told.
     void moveOrDelete(const QString& path);
 
+    // Whether `path` lies in the temporary or the download folder, links and ".." resolved.
+    static bool isDisposable(const QString& path);
+
 private:
     void tellKept(const QString& path, const QString& why);
-    static bool isDisposable(const QString& path);
 
     const SettingsStore& m_settings;
     Alerts& m_alerts;

@@ -10,6 +10,7 @@
 #include "printing/JobTracker.h"
 #include "printing/LabelLanguage.h"
 #include "printing/LabelPrinter.h"
+#include "printing/LprCommand.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
@@ -208,25 +209,29 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     const auto identity = FileIdentity::of(path);
     if (!identity)
         return false;
+    // The identity CUPS keeps with the job, recorded before lpr runs: a restart after a crash
+    // finds this submission's job, and no other.
+    const QString submission = LprCommand::newSubmission();
     PrintJournal::Entry entry{path,
                               *identity,
                               work.request.origin,
                               work.target->printer->queueName(),
-                              m_services.printer.jobName(path, found.language()),
+                              submission,
                               m_services.clock.now(),
                               PrintJournal::Stage::Submitting};
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
-    m_services.printer.print(path, found.language(), *work.target, this,
-                             [this, path, identity = *identity](const LabelPrinter::Outcome& done) {
-                                 onPrinted(path, identity, done);
-                             });
+    m_services.printer.print(
+        path, found.language(), *work.target, submission, this,
+        [this, path, identity = *identity, submission](const LabelPrinter::Outcome& done) {
+            onPrinted(path, identity, submission, done);
+        });
     return true;
 }
 
 // lpr has ended for the file: after-print by its origin, then the pause or the next file.
 void DispatchQueue::onPrinted(const QString& path, const FileIdentity& identity,
-                              const LabelPrinter::Outcome& outcome) {
+                              const QString& submission, const LabelPrinter::Outcome& outcome) {
     Work& work = *m_current;
     Alerts::Capture capture(m_services.alerts);
     const bool handedOver = outcome.submission.has_value();
@@ -235,7 +240,7 @@ void DispatchQueue::onPrinted(const QString& path, const FileIdentity& identity,
         m_batch.countPrinted(path, work.target->printer);
         ++work.result.handedOver;
         if (m_tracker)
-            work.result.jobs.append(follow(work, path, *outcome.submission));
+            work.result.jobs.append(follow(work, path, *outcome.submission, submission));
         m_services.afterPrint.apply(work.request.origin, path, identity);
     }
     m_services.journal.remove(path);
@@ -255,11 +260,11 @@ void DispatchQueue::holdIfStaying(const Work& work, const QString& path) {
 }
 
 int DispatchQueue::follow(const Work& work, const QString& path,
-                          const LabelPrinter::Submission& submitted) {
+                          const LabelPrinter::Submission& submitted, const QString& submission) {
     const PrinterInfo& printer = *work.target->printer;
     return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
                               printer.description(), originName(work.request.origin), submitted.pdf,
-                              submitted.media});
+                              submitted.media, submission});
 }
 
 void DispatchQueue::finish() {

@@ -89,11 +89,12 @@ private:
     void onChosenLater();
     bool printNext(Work& work);
     bool printOne(Work& work, const FoundFile& found);
-    void onPrinted(const QString& path, const FileIdentity& identity,
+    void onPrinted(const QString& path, const FileIdentity& identity, const QString& submission,
                    const LabelPrinter::Outcome& outcome);
     void holdIfStaying(const Work& work, const QString& path);
     // Has the tracker follow the file just handed over; returns its key.
-    int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted);
+    int follow(const Work& work, const QString& path, const LabelPrinter::Submission& submitted,
+               const QString& submission);
     void finish();
     void onBatchEndDue();
 

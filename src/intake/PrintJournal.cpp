@@ -2,6 +2,7 @@
 #include "intake/PrintJournal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +21,7 @@ QJsonObject toJson(const PrintJournal::Entry& entry) {
             {QStringLiteral("device"), QString::number(entry.identity.device)},
             {QStringLiteral("origin"), qint64(entry.origin)},
             {QStringLiteral("queue"), entry.queue},
-            {QStringLiteral("jobName"), entry.jobName},
+            {QStringLiteral("submission"), entry.submission},
             {QStringLiteral("submittedAt"), entry.submittedAt.toSecsSinceEpoch()},
             {QStringLiteral("stage"), entry.stage == PrintJournal::Stage::HandedOver
                                           ? QStringLiteral("handedOver")
@@ -38,7 +39,7 @@ PrintJournal::Entry fromJson(const QJsonObject& object) {
     entry.origin = origin >= 0 && origin <= qint64(PrintOrigin::WebRequest) ? PrintOrigin(origin)
                                                                             : PrintOrigin::Dropped;
     entry.queue = object.value(QStringLiteral("queue")).toString();
-    entry.jobName = object.value(QStringLiteral("jobName")).toString();
+    entry.submission = object.value(QStringLiteral("submission")).toString();
     entry.submittedAt =
         QDateTime::fromSecsSinceEpoch(object.value(QStringLiteral("submittedAt")).toInteger());
     entry.stage = object.value(QStringLiteral("stage")).toString() == QLatin1String("handedOver")
@@ -52,10 +53,25 @@ PrintJournal::PrintJournal(QString file) : m_file(std::move(file)) {}
 
 QList<PrintJournal::Entry> PrintJournal::load() {
     m_entries.clear();
-    QFile file(m_file);
-    if (m_file.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxJournalBytes)
+    m_setAside.clear();
+    const QFileInfo info(m_file);
+    if (m_file.isEmpty() || (!info.exists() && !info.isSymLink()))
         return m_entries;
-    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    // A FIFO would block the open, a device could be endless.
+    if (!info.isFile()) {
+        putAside();
+        return m_entries;
+    }
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return m_entries;
+    const QByteArray content = file.read(kMaxJournalBytes + 1);
+    if (content.size() > kMaxJournalBytes) {
+        file.close();
+        putAside();
+        return m_entries;
+    }
+    const QJsonArray array = QJsonDocument::fromJson(content).array();
     for (const QJsonValue& value : array) {
         Entry entry = fromJson(value.toObject());
         if (!entry.path.isEmpty())
@@ -90,6 +106,26 @@ bool PrintJournal::remove(const QString& path) {
     return write();
 }
 
+void PrintJournal::putAside() {
+    // A free name beside the journal; the journal's own content is never overwritten.
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = m_file + QStringLiteral(".unread") +
+                              (n == 0 ? QString() : QLatin1Char('-') + QString::number(n));
+        const QFileInfo asideInfo(aside);
+        if (asideInfo.exists() || asideInfo.isSymLink())
+            continue;
+        if (::rename(QFile::encodeName(m_file).constData(), QFile::encodeName(aside).constData()) ==
+            0) {
+            m_setAside = aside;
+            return;
+        }
+        break;
+    }
+    // It stays where it is, and this run records nothing rather than write over it.
+    m_setAside = m_file;
+    m_readOnly = true;
+}
+
 qsizetype PrintJournal::indexOf(const QString& path) const {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].path == path)
@@ -101,6 +137,8 @@ qsizetype PrintJournal::indexOf(const QString& path) const {
 bool PrintJournal::write() {
     if (m_file.isEmpty())
         return true;
+    if (m_readOnly)
+        return false;
     QJsonArray array;
     for (const Entry& entry : m_entries)
         array.append(toJson(entry));

@@ -22,8 +22,9 @@ public:
         FileIdentity identity;
         PrintOrigin origin = PrintOrigin::WatchFolder;
         QString queue;
-        // The job name CUPS gives the submission (the submitted file's name).
-        QString jobName;
+        // The identity the submission's job carries in CUPS (LprCommand); empty in the entries of
+        // older versions, which named jobs by file name.
+        QString submission;
         QDateTime submittedAt;
         Stage stage = Stage::Submitting;
     };
@@ -33,8 +34,14 @@ public:
 
     static constexpr char FileName[] = "printJournal.json";
 
-    // The entries the file holds; an unreadable or damaged journal holds none.
+    // The entries the file holds; an unreadable or damaged journal holds none. A journal that is
+    // not a plain file, or larger than any journal the program writes, is not read: it is renamed
+    // aside (setAside() tells where) rather than overwritten by the next change.
     QList<Entry> load();
+    // Where load() put the journal it could not read: empty when it read it, the journal's own
+    // path when it could not be moved (the journal then records nothing in this run).
+    const QString& setAside() const { return m_setAside; }
+    const QString& file() const { return m_file; }
     const QList<Entry>& entries() const { return m_entries; }
 
     // Each returns false when the journal could not be written.
@@ -46,6 +53,10 @@ private:
     bool write();
     qsizetype indexOf(const QString& path) const;
 
+    void putAside();
+
     QString m_file;
+    QString m_setAside;
+    bool m_readOnly = false;
     QList<Entry> m_entries;
 };

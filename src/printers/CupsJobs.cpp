@@ -9,8 +9,9 @@
 #include <QUrl>
 
 namespace {
-// Get-Jobs for every job of the queue, as the requesting user: CUPS shows job names only to
-// their owner.
+// Get-Jobs for this user's jobs of the queue, with how many documents each received: a job whose
+// lpr was stopped half-way is there, held as still incoming, with none. Only this user's jobs: the
+// attributes of anyone else's are not ours to read, and could hold what ipptool refuses.
 constexpr char kRequest[] = R"({
 	OPERATION Get-Jobs
 	GROUP operation-attributes-tag
@@ -19,12 +20,15 @@ constexpr char kRequest[] = R"({
 	ATTR uri printer-uri $uri
 	ATTR name requesting-user-name $user
 	ATTR keyword which-jobs all
-	ATTR keyword requested-attributes job-id,job-name,job-state,time-at-creation
+	ATTR boolean my-jobs true
+	ATTR keyword requested-attributes job-id,job-state,time-at-creation,job-state-reasons,number-of-documents,skelvane-submission
 	STATUS successful-ok
 	DISPLAY job-id
-	DISPLAY job-name
 	DISPLAY job-state
 	DISPLAY time-at-creation
+	DISPLAY job-state-reasons
+	DISPLAY number-of-documents
+	DISPLAY skelvane-submission
 }
 )";
 
@@ -39,14 +43,14 @@ constexpr char kStatusRequest[] = R"({
 	ATTR keyword which-jobs all
 	ATTR boolean my-jobs true
 	ATTR integer first-job-id $first
-	ATTR keyword requested-attributes job-id,job-name,job-state,time-at-creation,job-state-reasons,job-printer-state-message
+	ATTR keyword requested-attributes job-id,job-state,time-at-creation,job-state-reasons,job-printer-state-message,skelvane-submission
 	STATUS successful-ok
 	DISPLAY job-id
-	DISPLAY job-name
 	DISPLAY job-state
 	DISPLAY time-at-creation
 	DISPLAY job-state-reasons
 	DISPLAY job-printer-state-message
+	DISPLAY skelvane-submission
 }
 {
 	OPERATION Get-Printer-Attributes
@@ -109,19 +113,34 @@ QList<QStringList> csvRecords(const QString& text) {
     return records;
 }
 
-// The jobs among `records` (the header and any other record without a job id are passed over).
+// The jobs among `records`, read by the column names of the header before them (the header and
+// any other record without a job id are passed over).
 QList<CupsJobs::Job> jobsOf(const QList<QStringList>& records) {
     QList<CupsJobs::Job> jobs;
+    QStringList header;
     for (const QStringList& fields : records) {
-        if (fields.size() < 4)
+        if (fields.constFirst() == QLatin1String("job-id")) {
+            header = fields;
             continue;
+        }
         bool ok = false;
-        const int id = fields[0].toInt(&ok);
-        if (!ok)
+        const int id = fields.constFirst().toInt(&ok);
+        if (!ok || header.isEmpty())
             continue;
-        jobs.append({id, fields[1], fields[2],
-                     QDateTime::fromSecsSinceEpoch(fields[3].toLongLong(), Qt::UTC),
-                     reasonList(fields.value(4)), fields.value(5)});
+        const auto field = [&](const char* name) {
+            return fields.value(header.indexOf(QLatin1String(name)));
+        };
+        CupsJobs::Job job;
+        job.id = id;
+        job.submission = field("skelvane-submission");
+        job.state = field("job-state");
+        job.createdAt =
+            QDateTime::fromSecsSinceEpoch(field("time-at-creation").toLongLong(), Qt::UTC);
+        job.reasons = reasonList(field("job-state-reasons"));
+        job.message = field("job-printer-state-message");
+        if (header.contains(QLatin1String("number-of-documents")))
+            job.documents = field("number-of-documents").toInt();
+        jobs.append(job);
     }
     return jobs;
 }
@@ -130,16 +149,23 @@ QList<CupsJobs::Job> jobsOf(const QList<QStringList>& records) {
 CupsJobs::CupsJobs(ShellRunner& shell, QString scratchFolder)
     : m_shell(shell), m_scratchFolder(std::move(scratchFolder)) {}
 
-std::optional<QList<CupsJobs::Job>> CupsJobs::jobs(const QString& queue) {
+void CupsJobs::jobs(const QString& queue, QObject* context, JobsCallback done) {
     const QString request = requestFile(QStringLiteral("get-jobs.test"), kRequest);
-    if (request.isEmpty())
-        return std::nullopt;
-    const ShellResult result =
-        m_shell.run({QStringLiteral("ipptool"), QStringLiteral("-c"), QStringLiteral("-T"),
-                     QStringLiteral("10"), queueUri(queue), request});
-    if (!result.succeeded)
-        return std::nullopt;
-    return parseCsv(result.output);
+    if (request.isEmpty()) {
+        done(std::nullopt);
+        return;
+    }
+    m_shell.startQuietly({QStringLiteral("ipptool"), QStringLiteral("-c"), QStringLiteral("-T"),
+                          QStringLiteral("10"), queueUri(queue), request},
+                         context, [done = std::move(done)](const ShellResult& result) {
+                             done(result.succeeded ? std::optional(parseCsv(result.output))
+                                                   : std::nullopt);
+                         });
+}
+
+void CupsJobs::cancel(int id, QObject* context) {
+    m_shell.startQuietly({QStringLiteral("cancel"), QString::number(id)}, context,
+                         [](const ShellResult&) {});
 }
 
 void CupsJobs::read(const QString& queue, int firstJobId, QObject* context, ReadingCallback done) {

@@ -13,19 +13,23 @@
 class QObject;
 class ShellRunner;
 
-// The jobs CUPS keeps for a queue, finished ones included while the server keeps its job
-// history, asked for with ipptool.
+// This user's jobs CUPS keeps for a queue, finished ones included while the server keeps its job
+// history, asked for with ipptool. A job is known by its id and by the submission identity lpr
+// gave it (LprCommand), never by its name: ipptool refuses a whole reply when any job's name
+// holds a control character, so names are not asked for.
 class CupsJobs {
 public:
     struct Job {
         int id = 0;
-        QString name;  // the job name: lpr gives the submitted file's name
-        QString state; // ipptool's keyword: pending, pending-held, processing, ... completed
+        QString submission; // the "skelvane-submission" attribute; empty for other jobs
+        QString state;      // ipptool's keyword: pending, pending-held, processing, ... completed
         QDateTime createdAt;
         QStringList reasons; // job-state-reasons
         QString message;     // the printer's message while the job was at it
+        int documents = -1;  // number-of-documents; -1 when not asked for
         bool operator==(const Job&) const = default;
     };
+    using JobsCallback = std::function<void(const std::optional<QList<Job>>&)>;
 
     // The queue's jobs from one id on, and the queue's own state.
     struct Reading {
@@ -40,13 +44,16 @@ public:
     // `scratchFolder`: a private folder where the request description for ipptool is written.
     CupsJobs(ShellRunner& shell, QString scratchFolder);
 
-    // Nothing when CUPS could not be asked.
-    std::optional<QList<Job>> jobs(const QString& queue);
+    // This user's jobs of `queue` with the number of documents each received, without waiting:
+    // `done` gets nothing when CUPS could not be asked, and nobody is told.
+    void jobs(const QString& queue, QObject* context, JobsCallback done);
+    // Cancels job `id` without waiting; nobody is told.
+    void cancel(int id, QObject* context);
     // This user's jobs of `queue` whose id is `firstJobId` or more, and the queue's state, without
     // waiting: `done` gets nothing when CUPS could not be asked, and nobody is told.
     void read(const QString& queue, int firstJobId, QObject* context, ReadingCallback done);
 
-    // The rows of ipptool's CSV output (a header line, then one line per job).
+    // The rows of ipptool's CSV output (a header line naming the columns, then one line per job).
     static QList<Job> parseCsv(const QString& output);
     // The two CSV tables of read(): the jobs, then the queue's state.
     static std::optional<Reading> parseReading(const QString& output);

@@ -17,9 +17,6 @@
 namespace {
 using State = TrackedJob::State;
 
-// Job creation times are whole seconds, and the clocks may differ a little.
-constexpr qint64 kCreationSlackSeconds = 2;
-
 bool mentionsAny(const QString& text, std::initializer_list<const char*> parts) {
     const QString lower = text.toLower();
     return std::any_of(parts.begin(), parts.end(),
@@ -97,7 +94,7 @@ int JobTracker::follow(const HandOver& handOver) {
     job.printer = handOver.printer;
     job.origin = handOver.origin;
     job.submittedAt = m_clock.now();
-    job.jobName = QFileInfo(handOver.submitted).fileName();
+    job.submission = handOver.submission;
     job.copy = keepCopy(job.key, handOver.submitted);
     job.pdf = handOver.pdf;
     job.media = handOver.media;
@@ -180,12 +177,14 @@ bool JobTracker::printAgain(int key) {
     if (!job || !job->canPrintAgain() || !QFileInfo::exists(job->copy))
         return false;
     const TrackedJob again = *job;
-    const QStringList words = again.pdf ? LprCommand::pdf(again.queue, again.copy, again.media)
-                                        : LprCommand::raw(again.queue, again.copy);
-    m_shell.start(words, this, [this, again](const ShellResult& result) {
+    const QString submission = LprCommand::newSubmission();
+    const QStringList words =
+        again.pdf ? LprCommand::pdf(again.queue, again.copy, again.media, again.file, submission)
+                  : LprCommand::raw(again.queue, again.copy, again.file, submission);
+    m_shell.start(words, this, [this, again, submission](const ShellResult& result) {
         if (result.succeeded)
             follow({again.copy, again.file, again.queue, again.printer, again.origin, again.pdf,
-                    again.media});
+                    again.media, submission});
     });
     return true;
 }
@@ -289,11 +288,6 @@ void JobTracker::onReading(const QString& queue, qint64 serial,
 }
 
 void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Reading& reading) {
-    QList<int> ours;
-    for (const TrackedJob& job : m_jobs) {
-        if (job.id > 0)
-            ours.append(job.id);
-    }
     QHash<QString, QList<TrackedJob*>> newProblems; // by the problem's words
     QList<TrackedJob*> backAgain;
     for (TrackedJob& job : m_jobs) {
@@ -302,21 +296,16 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
         if (job.id == 0) {
             if (m_neededSerial.value(job.key) > serial)
                 continue;
-            // Its first reading: the lowest id of this name, new enough and not yet ours.
-            const QDateTime since = job.submittedAt.addSecs(-kCreationSlackSeconds);
-            const CupsJobs::Job* match = nullptr;
-            for (const CupsJobs::Job& cupsJob : reading.jobs) {
-                if (cupsJob.name == job.jobName && cupsJob.createdAt >= since &&
-                    cupsJob.id >= m_floor.value(job.key, 1) && !ours.contains(cupsJob.id) &&
-                    (!match || cupsJob.id < match->id))
-                    match = &cupsJob;
-            }
-            if (!match) {
+            // Its first reading: the job that carries its submission's identity.
+            const auto match =
+                std::find_if(reading.jobs.cbegin(), reading.jobs.cend(), [&job](const auto& c) {
+                    return !job.submission.isEmpty() && c.submission == job.submission;
+                });
+            if (match == reading.jobs.cend()) {
                 job.followed = false;
                 continue;
             }
             job.id = match->id;
-            ours.append(job.id);
             m_highestId = qMax(m_highestId, job.id);
         }
         const auto found =

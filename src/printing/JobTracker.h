@@ -22,8 +22,9 @@ class ShellRunner;
 // and tells the user once per problem (the printer cannot be reached, the queue is stopped, the
 // file could not be converted) and once when a job that had one printed after all. lpr does not
 // say which job it made: the first reading after the hand-over finds it among this user's jobs of
-// the queue by its name, the lowest id not yet ours. CUPS is asked without waiting, once a
-// second per queue while a job of the queue is open, and not at all while none is.
+// the queue by the submission identity it carries, never by its name or time. CUPS is asked
+// without waiting, once a second per queue while a job of the queue is open, and not at all while
+// none is.
 class JobTracker final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(JobTracker)
@@ -37,6 +38,7 @@ public:
         QString origin;
         bool pdf = false;
         QString media;
+        QString submission; // the identity the job carries in CUPS (LprCommand)
     };
 
     // What a reading of CUPS says about one job.

@@ -39,7 +39,7 @@ LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Al
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
 void LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target,
-                         QObject* context, Done done) {
+                         const QString& submissionId, QObject* context, Done done) {
     std::optional<Submission> submission;
     QStringList problems;
     {
@@ -55,9 +55,12 @@ void LabelPrinter::print(const QString& path, const QString& language, const Pri
         return;
     }
     const QString queue = target.printer->queueName();
-    const QStringList words = submission->pdf
-                                  ? LprCommand::pdf(queue, submission->path, submission->media)
-                                  : LprCommand::raw(queue, submission->path);
+    // The user knows the job by the file's own name, also when spool.zpl is what goes.
+    const QString title = QFileInfo(path).fileName();
+    const QStringList words =
+        submission->pdf
+            ? LprCommand::pdf(queue, submission->path, submission->media, title, submissionId)
+            : LprCommand::raw(queue, submission->path, title, submissionId);
     m_shell.start(words, context,
                   [submitted = *submission, problems,
                    done = std::move(done)](const ShellResult& result) mutable {
@@ -83,12 +86,6 @@ LabelPrinter::prepare(const QString& path, const QString& language, const PrintT
     if (isOneOf(language, {u"PDF"}) && m_settings.pdfsAllowed())
         return Submission{path, true, target.size ? target.size->keyword() : QString()};
     return std::nullopt;
-}
-
-QString LabelPrinter::jobName(const QString& path, const QString& language) const {
-    const bool rewritten = isOneOf(language, {u"ZPL", u"ZPL2", u"ZPLII"}) &&
-                           (m_settings.translateDpi() || m_settings.forceSize());
-    return rewritten ? QStringLiteral("spool.zpl") : QFileInfo(path).fileName();
 }
 
 std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& path,

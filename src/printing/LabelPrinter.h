@@ -42,12 +42,10 @@ public:
     // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside. `done` is called
     // from the event loop once lpr has ended or timed out (or the file could not go), never
     // before print() returns, and not at all once `context` is gone.
+    // `submission`: the identity the job carries in CUPS (LprCommand); the job's title is the
+    // file's own name.
     void print(const QString& path, const QString& language, const PrintTarget& target,
-               QObject* context, Done done);
-
-    // The name CUPS gives the job that print() submits for the file: the name of the file lpr
-    // is given (spool.zpl when the text is rewritten first).
-    QString jobName(const QString& path, const QString& language) const;
+               const QString& submission, QObject* context, Done done);
 
 private:
     // What to hand to lpr for the file; nothing when it cannot go (the user has been told, or the

@@ -24,7 +24,7 @@ struct TrackedJob {
     QString printer; // the queue's description
     QString origin;
     QDateTime submittedAt;
-    QString jobName; // the name CUPS gives the job: the submitted file's name
+    QString submission; // the identity the job carries in CUPS: how its job is found
     // The bytes first sent, kept to print again; empty when there is no copy.
     QString copy;
     bool pdf = false;

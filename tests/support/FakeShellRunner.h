@@ -14,15 +14,20 @@
 #include <utility>
 
 // Records every command's words and answers from a table keyed by the words joined with single
-// spaces. A command without an answer succeeds with no output. Started commands can be held, as
-// a hanging tool would be, and answered later.
+// spaces (an lpr command also by its words without its identity, see withoutIdentity()). A command
+// without an answer succeeds with no output. Started commands can be held, as a hanging tool
+// would be, and answered later.
 class FakeShellRunner final : public ShellRunner {
 public:
     ShellResult run(const QStringList& words) override {
         m_commands.append(words);
         if (m_onRun)
             m_onRun(words);
-        return m_answers.value(words.join(QLatin1Char(' ')), ShellResult{true, QString()});
+        const auto exact = m_answers.constFind(words.join(QLatin1Char(' ')));
+        if (exact != m_answers.cend())
+            return *exact;
+        return m_answers.value(withoutIdentity(words).join(QLatin1Char(' ')),
+                               ShellResult{true, QString()});
     }
 
     // Answers from the event loop, as a real command would; recorded at once, in start order.
@@ -53,12 +58,28 @@ public:
     // Called with each command as it runs, before it answers: what happens meanwhile.
     void setOnRun(std::function<void(const QStringList&)> onRun) { m_onRun = std::move(onRun); }
     const QList<QStringList>& commands() const { return m_commands; }
-    // The commands so far, each joined with single spaces; clears the record.
+    // The commands so far, each without its identity and joined with single spaces; clears the
+    // record.
     QStringList takeCommandLines() {
         QStringList lines;
         for (const QStringList& words : std::exchange(m_commands, {}))
-            lines.append(words.join(QLatin1Char(' ')));
+            lines.append(withoutIdentity(words).join(QLatin1Char(' ')));
         return lines;
+    }
+    // An lpr command's words without the submission identity and title it gives the job
+    // ("-o skelvane-submission=ID" and "-T TITLE"): the identity is new at every submission.
+    static QStringList withoutIdentity(QStringList words) {
+        if (words.value(0) != QLatin1String("lpr"))
+            return words;
+        for (qsizetype i = 1; i + 1 < words.size();) {
+            if ((words[i] == QLatin1String("-o") &&
+                 words[i + 1].startsWith(QLatin1String("skelvane-submission="))) ||
+                words[i] == QLatin1String("-T"))
+                words.remove(i, 2);
+            else
+                ++i;
+        }
+        return words;
     }
 
 private:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "printing/LabelPrinter.h"
+#include "printing/LprCommand.h"
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,10 @@
 // Prints and runs the event loop until lpr has ended: what went to CUPS, if anything.
 inline std::optional<LabelPrinter::Submission>
 printAndWait(LabelPrinter& printer, const QString& path, const QString& language,
-             const PrintTarget& target, int timeoutMs = 30000) {
+             const PrintTarget& target, int timeoutMs = 30000,
+             const QString& submission = LprCommand::newSubmission()) {
     std::optional<LabelPrinter::Outcome> outcome;
-    printer.print(path, language, target, nullptr,
+    printer.print(path, language, target, submission, nullptr,
                   [&outcome](const LabelPrinter::Outcome& done) { outcome = done; });
     // Never before print() has returned.
     EXPECT_FALSE(outcome.has_value());

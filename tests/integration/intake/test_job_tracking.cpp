@@ -91,6 +91,28 @@ TEST_F(JobTracking, stoppedQueueWaitsIsOfferedForResumingAndPrintsOnceResumed) {
     EXPECT_EQ(rig->app.alerts().take(), QStringList());
 }
 
+// ipptool refuses a whole reply in which any job's name holds a control character: here another
+// program's job on the same queue, and a file of ours whose name holds a line feed and tabs. Job
+// tracking does not ask for names, and finds and follows its jobs all the same.
+TEST_F(JobTracking, jobNamesWithControlCharactersHideNoJobOfOurs) {
+    rig->queue.setEnabled(false);
+    const QString other = writeOldFile(rig->path(QStringLiteral("other.txt")), zpl("other"));
+    ASSERT_EQ(Rig::run(QStringLiteral("lp -d %1 -t \"$(printf 'a\\001b')\" %2")
+                           .arg(Shell::quote(rig->queue.queue()), Shell::quote(other))),
+              0);
+    const int odd = print(QStringLiteral("odd\n\tname\t.zpl"), zpl("odd"));
+    const int plain = print(QStringLiteral("plain.zpl"), zpl("plain"));
+    ASSERT_GT(job(odd).id, 0);
+    ASSERT_GT(job(plain).id, 0);
+    ASSERT_TRUE(reach(plain, TrackedJob::State::Waiting, 10000));
+    EXPECT_EQ(tracker().statusOfId(job(odd).id)->first, QStringLiteral("stopped"));
+    rig->queue.setEnabled(true);
+    EXPECT_TRUE(reach(odd, TrackedJob::State::Printed, 20000))
+        << job(odd).stateText().toStdString();
+    EXPECT_TRUE(reach(plain, TrackedJob::State::Printed, 20000));
+    EXPECT_EQ(tracker().statusOfId(job(plain).id)->first, QStringLiteral("completed"));
+}
+
 TEST_F(JobTracking, pdfThatIsNotOneFailsWithAReason) {
     const int key = print(QStringLiteral("broken.pdf"), "%PDF-1.4\nnot really a document\n");
     ASSERT_TRUE(reach(key, TrackedJob::State::Failed, 30000)) << job(key).stateText().toStdString();

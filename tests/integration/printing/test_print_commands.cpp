@@ -3,6 +3,7 @@
 // printer on loopback that records the bytes it receives.
 #include "platform/ShellQuote.h"
 #include "printing/LabelPrinter.h"
+#include "printing/LprCommand.h"
 #include "support/CatalogLoading.h"
 #include "support/PrintAndWait.h"
 #include "support/Rig.h"

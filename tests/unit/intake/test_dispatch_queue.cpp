@@ -396,7 +396,10 @@ TEST_F(Dispatch, journalHoldsTheFileOnlyWhileItIsOnItsWayToCups) {
     EXPECT_EQ(during[0].path, label);
     EXPECT_EQ(during[0].stage, PrintJournal::Stage::Submitting);
     EXPECT_EQ(during[0].queue, QStringLiteral("Desk_1"));
-    EXPECT_EQ(during[0].jobName, QStringLiteral("label.zpl"));
+    // The identity the job will carry, recorded before lpr runs, and given to lpr.
+    EXPECT_FALSE(during[0].submission.isEmpty());
+    EXPECT_TRUE(shell.commands().value(0).contains(QStringLiteral("skelvane-submission=") +
+                                                   during[0].submission));
     EXPECT_EQ(during[0].origin, PrintOrigin::WatchFolder);
     EXPECT_TRUE(PrintJournal(QDir(folders.supportFolder()).filePath(QStringLiteral("journal.json")))
                     .load()

@@ -43,7 +43,7 @@ class Classify : public ::testing::TestWithParam<ClassifyCase> {};
 TEST_P(Classify, cupsAnswerGivesStateAndReason) {
     const ClassifyCase& c = GetParam();
     CupsJobs::Job job{7,
-                      QStringLiteral("a.zpl"),
+                      QStringLiteral("s1"),
                       QString::fromLatin1(c.jobState),
                       QDateTime(),
                       QString::fromLatin1(c.reasons).split(u',', Qt::SkipEmptyParts),
@@ -85,31 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "held", "The job is held"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// Job names and printer messages are outside text: commas, quotes and line ends inside them, even
-// a line that reads like the queue's header, keep to their own fields.
+// Printer messages are outside text: commas, quotes and line ends inside them, even a line that
+// reads like the queue's header, keep to their own fields. Columns are read by their names.
 TEST(CupsReading, textsWithCommasQuotesAndLineEndsStayInTheirFields) {
     const QString output = QStringLiteral(
-        "job-id,job-name,job-state,time-at-creation,job-state-reasons,job-printer-state-message\n"
-        "7,\"a, \"\"b\"\"\nprinter-state,printer-state-reasons,printer-state-message\nc.zpl\","
-        "processing,1700000000,job-printing,\"line one\r\nline two\"\n"
-        "8,plain.zpl,pending,1700000001,none,\n"
+        "job-id,job-state,time-at-creation,job-state-reasons,job-printer-state-message,"
+        "skelvane-submission\n"
+        "7,processing,1700000000,job-printing,"
+        "\"a, \"\"b\"\"\nprinter-state,printer-state-reasons,printer-state-message\nline two\","
+        "s7\n"
+        "8,pending,1700000001,none,,\n"
         "printer-state,printer-state-reasons,printer-state-message\n"
         "stopped,\"paused,offline-report\",\"Paused, by hand\"\n");
     const auto reading = CupsJobs::parseReading(output);
     ASSERT_TRUE(reading);
     ASSERT_EQ(reading->jobs.size(), 2);
     EXPECT_EQ(reading->jobs[0].id, 7);
-    EXPECT_EQ(reading->jobs[0].name,
+    EXPECT_EQ(reading->jobs[0].message,
               QStringLiteral("a, \"b\"\nprinter-state,printer-state-reasons,printer-state-message\n"
-                             "c.zpl"));
+                             "line two"));
     EXPECT_EQ(reading->jobs[0].state, QStringLiteral("processing"));
-    EXPECT_EQ(reading->jobs[0].message, QStringLiteral("line one\r\nline two"));
-    EXPECT_EQ(reading->jobs[1].name, QStringLiteral("plain.zpl"));
+    EXPECT_EQ(reading->jobs[0].reasons, QStringList{QStringLiteral("job-printing")});
+    EXPECT_EQ(reading->jobs[0].submission, QStringLiteral("s7"));
+    // Another program's job carries no submission.
+    EXPECT_EQ(reading->jobs[1].submission, QString());
     EXPECT_EQ(reading->printerState, QStringLiteral("stopped"));
     EXPECT_EQ(reading->printerReasons,
               QStringList({QStringLiteral("paused"), QStringLiteral("offline-report")}));
     EXPECT_EQ(reading->printerMessage, QStringLiteral("Paused, by hand"));
-    EXPECT_FALSE(CupsJobs::parseReading(QStringLiteral("job-id,job-name\n7,a.zpl\n")));
+    EXPECT_FALSE(CupsJobs::parseReading(QStringLiteral("job-id,job-state\n7,pending\n")));
 }
 
 // A tracker on fakes, reading the queue "Desk_4" ("Shipping Desk 4") every 10 ms.
@@ -127,31 +131,36 @@ protected:
         shell.answer(QStringLiteral("ipptool -c -T 10 -d first=%1 %2 %3")
                          .arg(first)
                          .arg(CupsJobs::queueUri(QStringLiteral("Desk_4")), request),
-                     QStringLiteral("job-id,job-name,job-state,time-at-creation,job-state-reasons,"
-                                    "job-printer-state-message\n") +
+                     QStringLiteral("job-id,job-state,time-at-creation,job-state-reasons,"
+                                    "job-printer-state-message,skelvane-submission\n") +
                          jobLines +
                          QStringLiteral("printer-state,printer-state-reasons,printer-state-"
                                         "message\n") +
                          printer + QStringLiteral("\n"));
     }
 
-    QString line(int id, const char* state, const char* reasons = "none",
-                 const char* message = "") const {
-        return QStringLiteral("%1,label.zpl,%2,%3,%4,\"%5\"\n")
+    // A job of the submission `of` (by default the one follow() hands over next).
+    QString line(int id, const char* state, const char* reasons = "none", const char* message = "",
+                 const QString& of = {}) const {
+        return QStringLiteral("%1,%2,%3,%4,\"%5\",%6\n")
             .arg(id)
             .arg(QString::fromLatin1(state))
             .arg(clock.now().toSecsSinceEpoch())
-            .arg(QString::fromLatin1(reasons), QString::fromLatin1(message));
+            .arg(QString::fromLatin1(reasons), QString::fromLatin1(message),
+                 of.isEmpty() ? submission : of);
     }
 
     int follow() {
-        return tracker.follow({file,
-                               QStringLiteral("label.zpl"),
-                               QStringLiteral("Desk_4"),
-                               QStringLiteral("Shipping Desk 4"),
-                               QStringLiteral("Dropped"),
-                               false,
-                               {}});
+        const int key = tracker.follow({file,
+                                        QStringLiteral("label.zpl"),
+                                        QStringLiteral("Desk_4"),
+                                        QStringLiteral("Shipping Desk 4"),
+                                        QStringLiteral("Dropped"),
+                                        false,
+                                        {},
+                                        submission});
+        submission = QStringLiteral("submission-%1").arg(key + 1);
+        return key;
     }
 
     State stateOf(int key) const { return tracker.job(key)->state; }
@@ -171,10 +180,11 @@ protected:
     JobTracker tracker{cups,     shell, notifier,
                        settings, clock, QDir(folders.root()).filePath(QStringLiteral("Jobs"))};
     QString file;
+    QString submission = QStringLiteral("submission-1");
 };
 
 TEST_F(Tracker, findsTheJobFollowsItToPrintedAndThenAsksNothing) {
-    answer(1, QStringLiteral("3,other.zpl,completed,1,none,\n") + line(4, "pending"));
+    answer(1, QStringLiteral("3,completed,1,none,,\n") + line(4, "pending"));
     const int key = follow();
     ASSERT_TRUE(spinUntil([&] { return tracker.job(key)->id == 4; }, 3000));
     EXPECT_EQ(stateOf(key), State::Queued);
@@ -244,7 +254,8 @@ TEST_F(Tracker, jobProblemsAreNotToldWhenSwitchedOff) {
 }
 
 TEST_F(Tracker, jobCupsDoesNotShowIsNotFollowedAndWaitersHearAtOnce) {
-    answer(1, QStringLiteral("2,label.zpl,completed,1,none,\n")); // too old to be ours
+    // The previous file's job, of the same name and second: not this submission's.
+    answer(1, line(2, "completed", "none", "", QStringLiteral("submission-0")));
     const int key = follow();
     bool known = false;
     tracker.whenKnown({key}, nullptr, [&known] { known = true; });
@@ -284,9 +295,29 @@ TEST_F(Tracker, cancelledJobCanBePrintedAgainFromItsCopyAfterTheFileIsGone) {
     EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("label.zpl"));
     shell.takeCommandLines();
     EXPECT_TRUE(tracker.printAgain(key));
-    EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("lpr -P Desk_4 -l ") + copy);
+    // Again under the file's name, with an identity of its own that finds its own job.
+    ASSERT_EQ(shell.commands().size(), 1);
+    const QString printed = shell.commands().constFirst().join(QLatin1Char(' '));
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("lpr -P Desk_4 -l -o skelvane-submission=")));
+    EXPECT_TRUE(printed.endsWith(QStringLiteral(" -T label.zpl ") + copy));
+    EXPECT_FALSE(printed.contains(QStringLiteral("submission-1")));
     ASSERT_TRUE(spinUntil([&] { return tracker.recent().size() == 2; }, 3000));
     EXPECT_EQ(tracker.recent().constFirst().file, QStringLiteral("label.zpl"));
+}
+
+// Two files of one name handed over one after the other, beside the previous file's job of that
+// name made a moment before: each finds the job of its own submission, whatever the ids' order.
+TEST_F(Tracker, sameNamedFilesEachFindTheJobOfTheirOwnSubmission) {
+    const QString first = submission;
+    const int a = follow();
+    const QString second = submission;
+    const int b = follow();
+    answer(1, line(9, "completed", "none", "", QStringLiteral("previous")) +
+                  line(10, "pending", "none", "", second) + line(11, "pending", "none", "", first));
+    ASSERT_TRUE(spinUntil([&] { return tracker.job(a)->id > 0 && tracker.job(b)->id > 0; }, 3000));
+    EXPECT_EQ(tracker.job(a)->id, 11);
+    EXPECT_EQ(tracker.job(b)->id, 10);
+    EXPECT_FALSE(tracker.statusOfId(9));
 }
 
 TEST_F(Tracker, keepsTheLastTenJobsAndTheirCopiesOnly) {
@@ -340,7 +371,8 @@ TEST(JobCopies, linkIsNotFollowedAndOnlyOwnCopiesAreRemoved) {
                                QStringLiteral("Desk 4"),
                                QStringLiteral("Dropped"),
                                false,
-                               {}}) == 1
+                               {},
+                               QStringLiteral("submission-1")}) == 1
                    ? tracker.job(1)->copy
                    : QString();
     };

@@ -64,15 +64,33 @@ struct Desk {
     PrintTarget target{printerAt(QStringLiteral("203dpi")), fourBySix()};
 };
 
-QStringList rawLpr(const QString& path) {
-    return {QStringLiteral("lpr"), QStringLiteral("-P"), QStringLiteral("Desk_q"),
-            QStringLiteral("-l"), path};
+// The identity every submission of these tests carries.
+const QString kSubmission = QStringLiteral("5f0c1d2e3a4b4c6d8e9f00112233aabb");
+
+// `title`: the file's own name (by default the name of `path`).
+QStringList rawLpr(const QString& path, const QString& title = {}) {
+    return {QStringLiteral("lpr"),
+            QStringLiteral("-P"),
+            QStringLiteral("Desk_q"),
+            QStringLiteral("-l"),
+            QStringLiteral("-o"),
+            QStringLiteral("skelvane-submission=") + kSubmission,
+            QStringLiteral("-T"),
+            title.isEmpty() ? QFileInfo(path).fileName() : title,
+            path};
 }
 
 QStringList pdfLpr(const QString& path, const QString& media) {
-    QStringList words{QStringLiteral("lpr"),    QStringLiteral("-P"),
-                      QStringLiteral("Desk_q"), path,
-                      QStringLiteral("-o"),     QStringLiteral("fit-to-page")};
+    QStringList words{QStringLiteral("lpr"),
+                      QStringLiteral("-P"),
+                      QStringLiteral("Desk_q"),
+                      QStringLiteral("-o"),
+                      QStringLiteral("skelvane-submission=") + kSubmission,
+                      QStringLiteral("-T"),
+                      QFileInfo(path).fileName(),
+                      path,
+                      QStringLiteral("-o"),
+                      QStringLiteral("fit-to-page")};
     if (!media.isEmpty())
         words << QStringLiteral("-o") << QStringLiteral("media=") + media;
     return words;
@@ -101,8 +119,9 @@ TEST_P(LabelPrinterLanguages, handTheFileToLprAsTheLanguageNeeds) {
         desk.target.size = nullptr;
     const QByteArray content = "^XA^FO10,10^FDsame bytes^FS^XZ\r\n";
     const QString path = desk.oddFile(QString::fromLatin1(c.language), content);
-    const bool printed =
-        printAndWait(desk.printer, path, QString::fromLatin1(c.language), desk.target).has_value();
+    const bool printed = printAndWait(desk.printer, path, QString::fromLatin1(c.language),
+                                      desk.target, 30000, kSubmission)
+                             .has_value();
     switch (c.submits) {
     case Submits::Raw:
         EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
@@ -156,7 +175,8 @@ TEST(LabelPrinter, pdfsNeedTheIgnoreSettingPresentAndOff) {
     Desk desk;
     desk.store.remove(QStringLiteral("IgnorePDFs"));
     const QString path = desk.oddFile(QStringLiteral("pdf"), "%PDF-1.4\n");
-    EXPECT_FALSE(printAndWait(desk.printer, path, QStringLiteral("PDF"), desk.target));
+    EXPECT_FALSE(
+        printAndWait(desk.printer, path, QStringLiteral("PDF"), desk.target, 30000, kSubmission));
     EXPECT_TRUE(desk.commands().isEmpty());
 }
 
@@ -166,7 +186,7 @@ TEST(LabelPrinter, noPrinterSubmitsNothing) {
     for (const char* language : {"ZPL", "EPL", "PDF"}) {
         const QString path = desk.oddFile(QString::fromLatin1(language), "^XA^XZ");
         EXPECT_FALSE(printAndWait(desk.printer, path, QString::fromLatin1(language),
-                                  PrintTarget{nullptr, fourBySix()}))
+                                  PrintTarget{nullptr, fourBySix()}, 30000, kSubmission))
             << language;
     }
     EXPECT_TRUE(desk.commands().isEmpty());
@@ -194,11 +214,11 @@ TEST(LabelPrinter, relativePathStartingWithADashIsNotAnOption) {
     desk.folders.writeFile(QStringLiteral("-o.pdf"), "%PDF-1.4\n");
     const WorkingFolder here(desk.folders.root());
     EXPECT_TRUE(printAndWait(desk.printer, QStringLiteral("-P label.zpl"), QStringLiteral("ZPL"),
-                             desk.target));
-    EXPECT_TRUE(
-        printAndWait(desk.printer, QStringLiteral("-l"), QStringLiteral("EPL"), desk.target));
-    EXPECT_TRUE(
-        printAndWait(desk.printer, QStringLiteral("-o.pdf"), QStringLiteral("PDF"), desk.target));
+                             desk.target, 30000, kSubmission));
+    EXPECT_TRUE(printAndWait(desk.printer, QStringLiteral("-l"), QStringLiteral("EPL"), desk.target,
+                             30000, kSubmission));
+    EXPECT_TRUE(printAndWait(desk.printer, QStringLiteral("-o.pdf"), QStringLiteral("PDF"),
+                             desk.target, 30000, kSubmission));
     EXPECT_EQ(desk.commands(),
               (QList<QStringList>{rawLpr(QStringLiteral("./-P label.zpl")),
                                   rawLpr(QStringLiteral("./-l")),
@@ -213,16 +233,21 @@ TEST(LabelPrinter, failedLprReturnsFalse) {
     desk.shell.answer(rawLpr(label).join(QLatin1Char(' ')), QString(), false);
     desk.shell.answer(pdfLpr(pdf, QStringLiteral("w288h432")).join(QLatin1Char(' ')), QString(),
                       false);
-    desk.shell.answer(rawLpr(desk.spoolPath()).join(QLatin1Char(' ')), QString(), false);
-    EXPECT_FALSE(printAndWait(desk.printer, label, QStringLiteral("EPL"), desk.target));
-    EXPECT_FALSE(printAndWait(desk.printer, pdf, QStringLiteral("PDF"), desk.target));
+    desk.shell.answer(
+        FakeShellRunner::withoutIdentity(rawLpr(desk.spoolPath())).join(QLatin1Char(' ')),
+        QString(), false);
+    EXPECT_FALSE(
+        printAndWait(desk.printer, label, QStringLiteral("EPL"), desk.target, 30000, kSubmission));
+    EXPECT_FALSE(
+        printAndWait(desk.printer, pdf, QStringLiteral("PDF"), desk.target, 30000, kSubmission));
     desk.set({{"forceSize", true}});
     EXPECT_FALSE(printAndWait(desk.printer, desk.oddFile(QStringLiteral("zpl"), "^XA^PW1^XZ"),
                               QStringLiteral("ZPL"), desk.target));
     EXPECT_EQ(desk.commands().size(), 3);
     // The next file goes on as usual.
     const QString next = desk.oddFile(QStringLiteral("dpl"), "second");
-    EXPECT_TRUE(printAndWait(desk.printer, next, QStringLiteral("DPL"), desk.target));
+    EXPECT_TRUE(
+        printAndWait(desk.printer, next, QStringLiteral("DPL"), desk.target, 30000, kSubmission));
     EXPECT_EQ(desk.commands().constLast(), rawLpr(next));
 }
 
@@ -246,8 +271,11 @@ TEST_P(LabelPrinterZplSpool, changedLabelGoesThroughTheSpoolFile) {
     desk.set(c.settings);
     desk.target = PrintTarget{printerAt(QString::fromLatin1(c.resolution)), c.size};
     const QString path = desk.oddFile(QStringLiteral("zpl"), c.label);
-    EXPECT_TRUE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
-    EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(desk.spoolPath())});
+    EXPECT_TRUE(
+        printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target, 30000, kSubmission));
+    // The job is titled with the file's own name, not the spool file's.
+    EXPECT_EQ(desk.commands(),
+              QList<QStringList>{rawLpr(desk.spoolPath(), QFileInfo(path).fileName())});
     EXPECT_EQ(readAll(desk.spoolPath()), c.spooled);
     EXPECT_EQ(readAll(path), c.label);
     EXPECT_TRUE(desk.alerts.take().isEmpty());
@@ -332,7 +360,8 @@ TEST(LabelPrinter, zplWithoutEitherSettingLeavesAnOldSpoolFileAlone) {
     Desk desk;
     desk.folders.writeFile(QStringLiteral("data/Quillmere/spool.zpl"), "earlier label");
     const QString path = desk.oddFile(QStringLiteral("zpl"), "^XA^FO1,1^XZ");
-    EXPECT_TRUE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_TRUE(
+        printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target, 30000, kSubmission));
     EXPECT_EQ(desk.commands(), QList<QStringList>{rawLpr(path)});
     EXPECT_EQ(readAll(desk.spoolPath()), QByteArray("earlier label"));
 }
@@ -354,7 +383,8 @@ TEST(LabelPrinter, zplSpoolThatCannotBeWrittenIsReportedAndNotPrinted) {
 TEST(LabelPrinter, zplMissingFileIsReportedAndNotPrinted) {
     Desk desk;
     const QString path = QDir(desk.folders.root()).filePath(QStringLiteral("gone.zpl"));
-    EXPECT_FALSE(printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target));
+    EXPECT_FALSE(
+        printAndWait(desk.printer, path, QStringLiteral("ZPL"), desk.target, 30000, kSubmission));
     EXPECT_EQ(desk.alerts.take(), QStringList{QStringLiteral("File path not vaild: \n\n") + path});
     EXPECT_TRUE(desk.commands().isEmpty());
 }

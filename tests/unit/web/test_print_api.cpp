@@ -57,7 +57,8 @@ protected:
         web.app.fakeShell().takeCommandLines();
         // Each lpr command with the bytes of its file as lpr read them: the file of a web print
         // is gone once its dispatch is done.
-        web.app.fakeShell().setOnRun([this](const QStringList& words) {
+        web.app.fakeShell().setOnRun([this](const QStringList& given) {
+            const QStringList words = FakeShellRunner::withoutIdentity(given);
             if (words.value(0) != QLatin1String("lpr"))
                 return;
             const qsizetype pathAt = words.value(3) == QLatin1String("-l") ? 4 : 3;
