@@ -86,6 +86,34 @@ bool LabelQueue::waitForJobs(int count, int timeoutMs) {
     return m_printer->jobCount() >= count;
 }
 
+namespace {
+
+// The lines `lpstat` prints with the given arguments (-1 when it fails).
+int lpstatLines(const QStringList& arguments) {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), arguments);
+    if (!lpstat.waitForFinished(60000) || lpstat.exitStatus() != QProcess::NormalExit ||
+        lpstat.exitCode() != 0)
+        return -1;
+    return int(lpstat.readAllStandardOutput().count('\n'));
+}
+
+} // namespace
+
+bool LabelQueue::waitUntilSettled(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int unfinished = lpstatLines({QStringLiteral("-o"), m_queue});
+        const int finished = lpstatLines(
+            {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), m_queue});
+        if (unfinished == 0 && finished >= 0 && m_printer->jobCount() >= finished)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
 QByteArray LabelQueue::job(int index) const {
     const auto& jobs = m_printer->jobs();
     return index >= 0 && index < jobs.size() ? jobs[index] : QByteArray();

@@ -57,6 +57,9 @@ public:
     bool waitForJobs(int count, int timeoutMs = 15000);
     QByteArray job(int index) const;
     int jobCount() const;
+    // Runs the event loop until CUPS holds no unfinished job on the queue and every job it
+    // finished has arrived here: from then on, what was handed over is all that will print.
+    bool waitUntilSettled(int timeoutMs = 60000);
 
     // Stops the queue (jobs are held) or starts it again.
     void setEnabled(bool enabled);
