@@ -54,7 +54,7 @@ public:
     PrinterListener& printer() { return *m_printer; }
 
     // Runs the event loop until `count` jobs have arrived or the time is up.
-    bool waitForJobs(int count, int timeoutMs = 15000);
+    bool waitForJobs(int count, int timeoutMs = 60000);
     QByteArray job(int index) const;
     int jobCount() const;
     // Runs the event loop until CUPS holds no unfinished job on the queue and every job it

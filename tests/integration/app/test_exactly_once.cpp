@@ -56,7 +56,7 @@ TEST(ExactlyOnce, twoKillsDuringAWatchedBatchPrintEveryLabelOnce) {
     ASSERT_TRUE(spinUntil([&] { return QDir(watched).isEmpty(); }, 120000))
         << app.errorOutput().constData();
     // Anything still on its way arrives now.
-    spinFor(3000);
+    ASSERT_TRUE(desk.waitUntilSettled());
 
     QHash<QByteArray, int> received;
     for (int i = 0; i < desk.jobCount(); ++i)

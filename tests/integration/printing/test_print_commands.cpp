@@ -107,8 +107,8 @@ protected:
         return QDir(m_folders->supportFolder()).filePath(QStringLiteral("spool.zpl"));
     }
 
-    // Nothing reached the printer within a second.
-    bool nothingPrinted() { return !m_queue->waitForJobs(1, 1000); }
+    // CUPS settled without a job reaching the printer.
+    bool nothingPrinted() { return m_queue->waitUntilSettled() && m_queue->jobCount() == 0; }
 
     std::unique_ptr<TestFolders> m_folders;
     std::unique_ptr<TestApp> m_app;
