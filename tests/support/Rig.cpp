@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -100,14 +101,21 @@ int lpstatLines(const QStringList& arguments) {
 
 } // namespace
 
+int LabelQueue::unfinishedJobCount() const {
+    return lpstatLines({QStringLiteral("-o"), m_queue});
+}
+
 bool LabelQueue::waitUntilSettled(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const int unfinished = lpstatLines({QStringLiteral("-o"), m_queue});
-        const int finished = lpstatLines(
-            {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), m_queue});
-        if (unfinished == 0 && finished >= 0 && m_printer->jobCount() >= finished)
-            return true;
+        if (unfinishedJobCount() == 0) {
+            // CUPS finishes a job once its backend has sent it and closed the connection, so the
+            // rest is already at this end: take the connections waiting and let each one end.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (m_printer->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty())
+                return true;
+        }
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);

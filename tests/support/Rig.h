@@ -60,6 +60,8 @@ public:
     // Runs the event loop until CUPS holds no unfinished job on the queue and every job it
     // finished has arrived here: from then on, what was handed over is all that will print.
     bool waitUntilSettled(int timeoutMs = 60000);
+    // The jobs CUPS holds for the queue that have not finished (-1 when it cannot be asked).
+    int unfinishedJobCount() const;
 
     // Stops the queue (jobs are held) or starts it again.
     void setEnabled(bool enabled);

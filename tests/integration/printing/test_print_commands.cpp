@@ -272,7 +272,10 @@ TEST_F(PrintCommands, stoppedQueueAcceptsTheJobAndPrintsWhenStarted) {
     m_queue->setEnabled(false);
     EXPECT_TRUE(print(oddFile(QStringLiteral("cpl"), "waits"), "CPL"));
     EXPECT_TRUE(alerts().isEmpty());
-    EXPECT_TRUE(nothingPrinted());
+    // lpr has returned: the job is in CUPS, held by the stopped queue.
+    EXPECT_EQ(m_queue->unfinishedJobCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_queue->jobCount(), 0);
     m_queue->setEnabled(true);
     ASSERT_TRUE(m_queue->waitForJobs(1));
     EXPECT_EQ(m_queue->job(0), QByteArray("waits"));

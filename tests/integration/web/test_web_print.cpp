@@ -207,10 +207,11 @@ TEST_F(WebServicePrinting, downloadThatBreaksOffOrTricklesIsAnErrorAndPrintsNoth
         clock.start();
         const QByteArray reply =
             post({{QStringLiteral("Printer"), deskName()}, {QStringLiteral("URL"), c.address}});
-        // The time-out is the behaviour here: it falls due at its time, not before, and the
-        // ceiling is several times it.
+        // The time-out is the behaviour here: it falls due at its time (less a coarse timer's
+        // 5 %), not before, and the ceiling is several times it.
         if (c.byTimeOut) {
-            EXPECT_GE(clock.elapsed(), PrintApi::DownloadTimeoutMs) << qPrintable(c.address);
+            EXPECT_GE(clock.elapsed(), PrintApi::DownloadTimeoutMs * 95 / 100)
+                << qPrintable(c.address);
             EXPECT_LT(clock.elapsed(), 4 * PrintApi::DownloadTimeoutMs) << qPrintable(c.address);
         }
         const QJsonObject object = json(reply).object();
