@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double lprSeconds = double(clock.elapsed()) / 1000.0;
-    if (!loop.waitForFinished(60000) || loop.exitStatus() != QProcess::NormalExit ||
-        loop.exitCode() != 0) {
+    // The loop has usually ended already, and waitForFinished() is false for an ended process.
+    if ((loop.state() != QProcess::NotRunning && !loop.waitForFinished(60000)) ||
+        loop.exitStatus() != QProcess::NormalExit || loop.exitCode() != 0) {
         std::fprintf(stderr, "bench_intake: the lpr loop failed\n");
         return 1;
     }
