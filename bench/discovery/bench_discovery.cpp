@@ -34,6 +34,11 @@ namespace {
 
 constexpr int Rounds = 5;
 
+// A round that failed: the benchmark fails with it, so that no stand-in figure enters a median.
+struct RoundFailed {
+    const char* what;
+};
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -57,7 +62,9 @@ double sequentialLoop(const std::vector<std::unique_ptr<Rig::LabelQueue>>& queue
     QElapsedTimer clock;
     clock.start();
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    shell.waitForFinished(120000);
+    if (!shell.waitForFinished(120000) || shell.exitStatus() != QProcess::NormalExit ||
+        shell.exitCode() != 0)
+        throw RoundFailed{"the lpstat and lpoptions loop failed"};
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -109,8 +116,7 @@ Reload catalogReload(int expected) {
     Reload result{double(clock.nsecsElapsed()) / 1e9, double(longestNs) / 1e6,
                   double(longestBusyNs) / 1e6};
     if (catalog.labelPrinters(QString()).printers.size() != expected)
-        std::fprintf(stderr, "bench_discovery: the catalog listed %d printers\n",
-                     int(catalog.labelPrinters(QString()).printers.size()));
+        throw RoundFailed{"the catalog did not list every printer"};
     return result;
 }
 
@@ -119,20 +125,17 @@ QByteArray settingsFor(quint16 port) {
            "\rshowNotifications:False\rDisplayStyle:1\raskPrinter:False\r";
 }
 
-// The app until ListPrinters answers with `expected` printers; seconds, or -1.
+// The app until ListPrinters answers with `expected` printers, in seconds.
 double appUntilListed(const TestFolders& folders, int expected) {
     const quint16 port = freePort();
     BenchApp app(folders.home(), folders.dataHome(), settingsFor(port));
     app.start();
     if (app.waitForPort(port) < 0)
-        return -1;
+        throw RoundFailed{"the app's web service did not start"};
     const QJsonDocument listed = QJsonDocument::fromJson(BenchApp::get(port, "/ListPrinters"));
     const double seconds = double(app.elapsedMs()) / 1000.0;
-    if (listed.array().size() != expected) {
-        std::fprintf(stderr, "bench_discovery: ListPrinters gave %d printers\n",
-                     int(listed.array().size()));
-        return -1;
-    }
+    if (listed.array().size() != expected)
+        throw RoundFailed{"ListPrinters did not list every printer"};
     return seconds;
 }
 
@@ -168,12 +171,12 @@ StartUp startUp(const TestFolders& folders, bool floor) {
     }
     QThread::sleep(3);
     result.residentMiB = app.residentMiB();
+    if (result.portMs < 0 || (!floor && result.ownMs < 0) || result.residentMiB <= 0)
+        throw RoundFailed{floor ? "the bare program did not start" : "the app did not start"};
     return result;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
     TestFolders folders;
     Rig::PrivateCups cups;
@@ -235,4 +238,15 @@ int main(int argc, char** argv) {
     std::printf("  resident memory idle, app with its settings window:  %.1f MiB  ratio %.2f\n",
                 median(appMem), median(appMem) / median(floorMem));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const RoundFailed& failed) {
+        std::fprintf(stderr, "bench_discovery: a round failed: %s\n", failed.what);
+        return 1;
+    }
 }

@@ -3,7 +3,8 @@
 //  1. a plain shell loop of "lpr -l" over 500 small ZPL files, timed until the printer has them
 //  all;
 //  2. the same 500 files placed in the watched folder (1 s period), timed until the printer has
-//     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1;
+//     them all, against the floor of 500 x 100 ms (the pause after each file) plus step 1; and,
+//     per file, the program's own time beyond the designed 100 ms pause beside the lpr loop's;
 //  3. the CPU time the app itself spends over 120 s watching an empty folder with a 1 s period,
 //     read from /proc from outside, side by side with a bare Qt program that wakes once a second.
 #include "platform/ShellQuote.h"
@@ -95,10 +96,17 @@ int main(int argc, char** argv) {
                                           QStringLiteral("/*.zpl; do lpr -P ") +
                                           Shell::quote(queue.queue()) +
                                           QStringLiteral(" -l \"$f\" || exit 1; done")});
-    if (!runUntil([&] { return queue.jobCount() >= Files; }, 600000))
+    if (!runUntil([&] { return queue.jobCount() >= Files; }, 600000)) {
+        std::fprintf(stderr, "bench_intake: the lpr loop did not print every file\n");
         return 1;
+    }
     const double lprSeconds = double(clock.elapsed()) / 1000.0;
-    loop.waitForFinished();
+    // The loop has usually ended already, and waitForFinished() is false for an ended process.
+    if ((loop.state() != QProcess::NotRunning && !loop.waitForFinished(60000)) ||
+        loop.exitStatus() != QProcess::NormalExit || loop.exitCode() != 0) {
+        std::fprintf(stderr, "bench_intake: the lpr loop failed\n");
+        return 1;
+    }
 
     // 2. The same files placed in the watched folder (renamed, so they are not being written).
     makeFiles(staging);
@@ -107,11 +115,22 @@ int main(int argc, char** argv) {
     clock.restart();
     for (const QString& name : QDir(staging).entryList(QDir::Files))
         QFile::rename(QDir(staging).filePath(name), QDir(watched).filePath(name));
-    if (!runUntil([&] { return queue.jobCount() >= before + Files; }, 900000))
+    if (!runUntil([&] { return queue.jobCount() >= before + Files; }, 900000)) {
+        std::fprintf(stderr, "bench_intake: the watched folder did not print every file\n");
         return 1;
+    }
     const double watchSeconds = double(clock.elapsed()) / 1000.0;
-    runUntil([&] { return !app.dispatchQueue().isBusy(); }, 10000);
+    if (!runUntil([&] { return !app.dispatchQueue().isBusy(); }, 60000) ||
+        !QDir(watched).isEmpty() || !test.alerts().take().isEmpty() ||
+        queue.jobCount() != before + Files) {
+        std::fprintf(stderr, "bench_intake: the watched folder left files, alerts or extra jobs\n");
+        return 1;
+    }
     const double floorSeconds = Files * 0.1 + lprSeconds;
+    // Per file: what lpr alone takes, and what the program takes beyond its designed pause (its
+    // own work plus the lpr it runs).
+    const double lprPerFileMs = lprSeconds * 1000.0 / Files;
+    const double ownPerFileMs = (watchSeconds - Files * 0.1) * 1000.0 / Files;
 
     app.folderWatcher().stop();
 
@@ -132,12 +151,19 @@ int main(int argc, char** argv) {
     QThread::sleep(IdleSeconds);
     const double idleCpu = watching.cpuSeconds() - appBefore;
     const double floorCpu = floor.cpuSeconds() - floorBefore;
+    if (appBefore <= 0 || floorBefore <= 0 || idleCpu < 0 || floorCpu <= 0) {
+        std::fprintf(stderr, "bench_intake: the idle processes could not be read\n");
+        return 1;
+    }
 
     std::printf("plain lpr loop, %d files:            %.2f s\n", Files, lprSeconds);
     std::printf("floor (%d x 100 ms + lpr loop):      %.2f s\n", Files, floorSeconds);
     std::printf("watched folder, %d files:           %.2f s\n", Files, watchSeconds);
     std::printf("ratio to floor:                      %.3f (goal <= 1.1)\n",
                 watchSeconds / floorSeconds);
+    std::printf("per file, plain lpr:                 %.1f ms\n", lprPerFileMs);
+    std::printf("per file, program beyond 100 ms pause: %.1f ms (%.2fx plain lpr)\n", ownPerFileMs,
+                ownPerFileMs / lprPerFileMs);
     std::printf("CPU over %d s, bare Qt program waking each second:  %.4f s\n", IdleSeconds,
                 floorCpu);
     std::printf("CPU over %d s, app watching an empty folder (1 s):   %.4f s  ratio %.2f (goal "

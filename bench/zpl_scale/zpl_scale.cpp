@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times Zpl::scale and Zpl::scaleExact (203 to 300 dpi) on generated label programs of 1, 10 and
 // 100 MB against a plain pass that only splits the text at carets and joins it again, and the
-// exact mode against the first. Each size runs in its own
-// process so that its peak memory (ru_maxrss) is its own.
+// exact mode against the first. Each mode on each size runs in a process of its own, so that its
+// peak memory (ru_maxrss, counted from the moment its input is held) is its own.
 //   zpl_scale            all sizes
 //   zpl_scale MEGABYTES  one size
 #include "printing/ZplExactScale.h"
@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -115,49 +118,119 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-int runSize(int megabytes) {
-    const double startMb = peakMegabytes();
-    const QByteArray input = generate(qsizetype(megabytes) * 1024 * 1024);
+// The passes measured, each in a process of its own so that its peak memory is its own.
+struct Mode {
+    const char* name;
+    bool distinctLogos;
+    QByteArray (*pass)(const QByteArray&);
+};
+
+const Mode Modes[] = {
+    {"plain", false, [](const QByteArray& in) { return splitJoin(in); }},
+    {"scale", false, [](const QByteArray& in) { return Zpl::scale(in, 203, 300); }},
+    {"exact", false, [](const QByteArray& in) { return Zpl::scaleExact(in, 203, 300); }},
+    {"scale-distinct", true, [](const QByteArray& in) { return Zpl::scale(in, 203, 300); }},
+    {"exact-distinct", true, [](const QByteArray& in) { return Zpl::scaleExact(in, 203, 300); }},
+};
+
+// In the child: one mode on one size. Prints "<MB> <best seconds> <peak MB beyond the input>":
+// the peak counts from the moment the input is held, so it is what the pass itself adds.
+int runMode(int megabytes, const char* name) {
+    const Mode* mode = std::find_if(std::begin(Modes), std::end(Modes), [name](const Mode& m) {
+        return std::strcmp(m.name, name) == 0;
+    });
+    if (mode == std::end(Modes))
+        return 2;
+    const QByteArray input = generate(qsizetype(megabytes) * 1024 * 1024, mode->distinctLogos);
+    malloc_trim(0);
+    const double heldMb = peakMegabytes();
     const int runs = megabytes >= 100 ? 3 : 10;
-    const double plain = bestSeconds(runs, [&] { return splitJoin(input); });
-    const double scale = bestSeconds(runs, [&] { return Zpl::scale(input, 203, 300); });
-    const double exact = bestSeconds(runs, [&] { return Zpl::scaleExact(input, 203, 300); });
-    const double mb = double(input.size()) / (1024.0 * 1024.0);
-    const double peakMb = peakMegabytes();
-    // The process's own start-up share (libraries, Qt) is not the rewrite's.
-    std::printf("%6.1f MB  plain %7.1f MB/s  scale %7.1f MB/s  time ratio %4.2fx  "
-                "peak %6.1f MB, %6.1f MB over start (%.2fx input)\n",
-                mb, mb / plain, mb / scale, scale / plain, peakMb, peakMb - startMb,
-                (peakMb - startMb) / mb);
-    std::printf("%6.1f MB  exact %7.1f MB/s  time ratio %4.2fx the plain pass, %4.2fx scale\n", mb,
-                mb / exact, exact / plain, exact / scale);
-    // Every graphic resampled anew (after the figures above, so their peak stays their own).
-    const QByteArray distinct = generate(qsizetype(megabytes) * 1024 * 1024, true);
-    const double scaleDistinct = bestSeconds(runs, [&] { return Zpl::scale(distinct, 203, 300); });
-    const double exactDistinct =
-        bestSeconds(runs, [&] { return Zpl::scaleExact(distinct, 203, 300); });
-    std::printf("%6.1f MB  exact, another logo on each label %7.1f MB/s  time ratio %4.2fx scale\n",
-                mb, mb / exactDistinct, exactDistinct / scaleDistinct);
+    const double seconds = bestSeconds(runs, [&] { return mode->pass(input); });
+    std::printf("%.6f %.9f %.3f\n", double(input.size()) / (1024.0 * 1024.0), seconds,
+                peakMegabytes() - heldMb);
+    return 0;
+}
+
+struct Figure {
+    double mb = 0;
+    double seconds = 0;
+    double peakMb = 0; // beyond the input held
+};
+
+// Runs one mode on one size in a child process; nothing when the child failed.
+std::optional<Figure> measure(const char* self, const char* size, const char* mode) {
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", self, size, mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    Figure figure;
+    if (std::sscanf(text.c_str(), "%lf %lf %lf", &figure.mb, &figure.seconds, &figure.peakMb) !=
+            3 ||
+        figure.seconds <= 0)
+        return std::nullopt;
+    return figure;
+}
+
+int runSize(const char* self, const char* size) {
+    Figure figures[std::size(Modes)];
+    for (size_t i = 0; i < std::size(Modes); ++i) {
+        const std::optional<Figure> figure = measure(self, size, Modes[i].name);
+        if (!figure) {
+            std::fprintf(stderr, "zpl_scale: %s on %s MB failed\n", Modes[i].name, size);
+            return 1;
+        }
+        figures[i] = *figure;
+    }
+    const auto& [plain, scale, exact, scaleDistinct, exactDistinct] = figures;
+    const double mb = plain.mb;
+    std::printf("%6.1f MB  plain %7.1f MB/s  peak %6.1f MB beyond the input (%.2fx input)\n", mb,
+                mb / plain.seconds, plain.peakMb, plain.peakMb / mb);
+    std::printf("%6.1f MB  scale %7.1f MB/s  time ratio %4.2fx the plain pass  peak %6.1f MB "
+                "beyond the input (%.2fx input)\n",
+                mb, mb / scale.seconds, scale.seconds / plain.seconds, scale.peakMb,
+                scale.peakMb / mb);
+    std::printf("%6.1f MB  exact %7.1f MB/s  time ratio %4.2fx the plain pass, %4.2fx scale  peak "
+                "%6.1f MB beyond the input (%.2fx input)\n",
+                mb, mb / exact.seconds, exact.seconds / plain.seconds,
+                exact.seconds / scale.seconds, exact.peakMb, exact.peakMb / mb);
+    std::printf("%6.1f MB  exact, another logo on each label %7.1f MB/s  time ratio %4.2fx scale  "
+                "peak %6.1f MB beyond the input (%.2fx input)\n",
+                mb, mb / exactDistinct.seconds, exactDistinct.seconds / scaleDistinct.seconds,
+                exactDistinct.peakMb, exactDistinct.peakMb / mb);
+    std::fflush(stdout);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1)
-        return runSize(std::atoi(argv[1]));
+    if (argc > 2)
+        return runMode(std::atoi(argv[1]), argv[2]);
     std::printf("Zpl::scale and Zpl::scaleExact 203 -> 300 dpi against a split-and-join pass "
-                "(best of runs)\n");
+                "(best of runs; each mode's peak memory in a process of its own)\n");
     std::fflush(stdout);
+    if (argc > 1)
+        return runSize(argv[0], argv[1]);
     for (const char* size : {"1", "10", "100"}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            execl("/proc/self/exe", argv[0], size, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0)
+        if (runSize(argv[0], size) != 0)
             return 1;
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <functional>
 
 // Runs the event loop until `done` holds or the time is up; returns `done()`.
-inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);

@@ -10,6 +10,8 @@ class RecordingAlerts final : public Alerts {
 public:
     // The alerts since the last take(), which clears them.
     QStringList take() { return std::exchange(m_texts, {}); }
+    // How many alerts came since the last take().
+    qsizetype count() const { return m_texts.size(); }
 
 protected:
     void present(const QString& text) override { m_texts.append(text); }

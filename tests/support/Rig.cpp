@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <cstdio>
 
@@ -84,6 +85,41 @@ bool LabelQueue::waitForJobs(int count, int timeoutMs) {
     while (m_printer->jobCount() < count && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     return m_printer->jobCount() >= count;
+}
+
+namespace {
+
+// The lines `lpstat` prints with the given arguments (-1 when it fails).
+int lpstatLines(const QStringList& arguments) {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), arguments);
+    if (!lpstat.waitForFinished(60000) || lpstat.exitStatus() != QProcess::NormalExit ||
+        lpstat.exitCode() != 0)
+        return -1;
+    return int(lpstat.readAllStandardOutput().count('\n'));
+}
+
+} // namespace
+
+int LabelQueue::unfinishedJobCount() const {
+    return lpstatLines({QStringLiteral("-o"), m_queue});
+}
+
+bool LabelQueue::waitUntilSettled(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (unfinishedJobCount() == 0) {
+            // CUPS finishes a job once its backend has sent it and closed the connection, so the
+            // rest is already at this end: take the connections waiting and let each one end.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (m_printer->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).isEmpty())
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 QByteArray LabelQueue::job(int index) const {

@@ -54,9 +54,14 @@ public:
     PrinterListener& printer() { return *m_printer; }
 
     // Runs the event loop until `count` jobs have arrived or the time is up.
-    bool waitForJobs(int count, int timeoutMs = 15000);
+    bool waitForJobs(int count, int timeoutMs = 60000);
     QByteArray job(int index) const;
     int jobCount() const;
+    // Runs the event loop until CUPS holds no unfinished job on the queue and every job it
+    // finished has arrived here: from then on, what was handed over is all that will print.
+    bool waitUntilSettled(int timeoutMs = 60000);
+    // The jobs CUPS holds for the queue that have not finished (-1 when it cannot be asked).
+    int unfinishedJobCount() const;
 
     // Stops the queue (jobs are held) or starts it again.
     void setEnabled(bool enabled);

@@ -39,7 +39,7 @@ bool SkelvaneProcess::start(const QStringList& arguments) {
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError,
                      [this] { m_stderr += m_process->readAllStandardError(); });
     m_process->start(QStringLiteral(SKELVANE_BINARY_DIR "/skelvane"), arguments);
-    if (!m_process->waitForStarted(5000))
+    if (!m_process->waitForStarted(30000))
         return false;
     const QString socket = QDir(m_env.value(QStringLiteral("XDG_RUNTIME_DIR")))
                                .filePath(QStringLiteral("skelvane.socket"));
@@ -47,7 +47,7 @@ bool SkelvaneProcess::start(const QStringList& arguments) {
                [&] {
                    return QFileInfo::exists(socket) || m_process->state() == QProcess::NotRunning;
                },
-               10000) &&
+               60000) &&
            m_process->state() == QProcess::Running;
 }
 
@@ -59,7 +59,7 @@ int SkelvaneProcess::launch(const QStringList& arguments, qint64* elapsedMs) {
     clock.start();
     later.start(QStringLiteral(SKELVANE_BINARY_DIR "/skelvane"), arguments);
     // Keep this process's event loop turning: the test's own servers live here.
-    const bool ended = spinUntil([&] { return later.state() == QProcess::NotRunning; }, 10000);
+    const bool ended = spinUntil([&] { return later.state() == QProcess::NotRunning; }, 60000);
     if (elapsedMs)
         *elapsedMs = clock.elapsed();
     if (!ended) {

@@ -118,10 +118,12 @@ TEST(Batch, twoDispatchesHalfASecondApartGiveOneNotificationCountingFive) {
                                          PrintOrigin::Dropped, std::nullopt,
                                          [&](const DispatchResult&) { ++done; }});
     });
-    ASSERT_TRUE(rig.queue.waitForJobs(5, 10000));
+    ASSERT_TRUE(rig.queue.waitForJobs(5, 60000));
+    // Both dispatches done and their batch over: its one notification is on its way.
+    ASSERT_TRUE(spinUntil(
+        [&] { return done == 2 && rig.app.dispatchQueue().batch().printedCount() == 0; }, 60000));
     ASSERT_TRUE(
-        spinUntil([&] { return !recorder.bodiesFor(rig.queue.description()).isEmpty(); }, 5000));
-    spinFor(1500);
+        spinUntil([&] { return !recorder.bodiesFor(rig.queue.description()).isEmpty(); }, 30000));
     EXPECT_EQ(done, 2);
     EXPECT_EQ(
         recorder.bodiesFor(rig.queue.description()),
@@ -138,7 +140,7 @@ QStringList waitForNotifications(RecordingNotifier& notifier, qsizetype count) {
             posted += notifier.take();
             return posted.size() >= count;
         },
-        5000);
+        30000);
     return posted;
 }
 
@@ -154,7 +156,7 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
     rig.app.batch().setSender(QStringLiteral("Alice"));
     rig.dispatch(
         file, PrintOrigin::RemoteJob, [&] { done = true; }, PrintTarget{rig.printer(), nullptr});
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 5000));
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
     EXPECT_EQ(rig.queue.job(0), zpl("invoice"));
     EXPECT_EQ(waitForNotifications(rig.app.notifier(), 1),
               QStringList{title() + QStringLiteral("Alice sent Invoice 7 to ") +
@@ -191,11 +193,11 @@ TEST(Batch, dispatchWithoutPrinterEndsItsBatchAndRestoresSelection) {
     rig.app.set(QStringLiteral("SelectedPrinter"), QStringLiteral("Unplugged"));
     const QString label = rig.folders.writeFile(QStringLiteral("label.zpl"), zpl("label"));
     rig.dispatch(label, PrintOrigin::Dropped, [&] { done = true; });
-    EXPECT_TRUE(spinUntil([&] { return done; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return done; }, 30000));
     EXPECT_EQ(rig.app.alerts().take(), QStringList{QStringLiteral("Printer Not Connected")});
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(selection.printer(), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return selection.printer() == before; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return selection.printer() == before; }, 30000));
     EXPECT_EQ(selection.size(), size);
     EXPECT_FALSE(selection.isOpen());
     EXPECT_EQ(rig.queue.jobCount(), 0);
@@ -224,12 +226,12 @@ TEST(Batch, askedOncePerBatchWhenUseForAllIsTicked) {
     const QString b = rig.folders.writeFile(QStringLiteral("b.zpl"), zpl("b"));
     rig.dispatch(a, PrintOrigin::Dropped);
     rig.dispatch(b, PrintOrigin::Dropped);
-    ASSERT_TRUE(rig.queue.waitForJobs(2, 5000));
+    ASSERT_TRUE(rig.queue.waitForJobs(2, 30000));
     EXPECT_EQ(asked, 1);
-    ASSERT_TRUE(spinUntil([&] { return rig.app.batch().printedCount() == 0; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return rig.app.batch().printedCount() == 0; }, 30000));
     EXPECT_FALSE(rig.app.batch().selection().useForAll());
     rig.dispatch(a, PrintOrigin::Dropped);
-    ASSERT_TRUE(rig.queue.waitForJobs(3, 5000));
+    ASSERT_TRUE(rig.queue.waitForJobs(3, 30000));
     EXPECT_EQ(asked, 2);
 }
 

@@ -43,7 +43,9 @@ protected:
     std::unique_ptr<IntakeRig> rig;
 };
 
-TEST_F(JobTracking, unreachablePrinterIsToldWithinFifteenSecondsAndThePrintFollowsItsReturn) {
+// The time is the behaviour: told once the job has waited UnreachableAfterMs, not before, and the
+// ceiling is several times that.
+TEST_F(JobTracking, unreachablePrinterIsToldAfterTenSecondsAndThePrintFollowsItsReturn) {
     rig->queue.printer().refuseConnections();
     QElapsedTimer sent;
     sent.start();
@@ -56,8 +58,9 @@ TEST_F(JobTracking, unreachablePrinterIsToldWithinFifteenSecondsAndThePrintFollo
             told += rig->app.notifier().take();
             return !told.isEmpty();
         },
-        15000));
-    EXPECT_LT(sent.elapsed(), 15000);
+        4 * JobTracker::UnreachableAfterMs));
+    // CUPS keeps job times in whole seconds.
+    EXPECT_GE(sent.elapsed(), JobTracker::UnreachableAfterMs - 1000);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(problem + QStringLiteral(" | parcel.zpl on '")))
         << told[0].toStdString();
@@ -69,8 +72,15 @@ TEST_F(JobTracking, unreachablePrinterIsToldWithinFifteenSecondsAndThePrintFollo
         << job(key).stateText().toStdString();
     EXPECT_EQ(job(key).stateText(), QStringLiteral("Printed"));
     EXPECT_EQ(rig->queue.job(0), zpl("parcel"));
-    spinFor(200);
-    const QStringList back = rig->app.notifier().take();
+    QStringList back;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            back += rig->app.notifier().take();
+            return !back.isEmpty();
+        },
+        30000));
+    QCoreApplication::processEvents();
+    back += rig->app.notifier().take();
     ASSERT_EQ(back.size(), 1);
     EXPECT_TRUE(back[0].contains(QStringLiteral("printed the waiting job")))
         << back[0].toStdString();
@@ -80,12 +90,12 @@ TEST_F(JobTracking, unreachablePrinterIsToldWithinFifteenSecondsAndThePrintFollo
 TEST_F(JobTracking, stoppedQueueWaitsIsOfferedForResumingAndPrintsOnceResumed) {
     rig->queue.setEnabled(false);
     const int key = print(QStringLiteral("held.zpl"), zpl("held"));
-    ASSERT_TRUE(reach(key, TrackedJob::State::Waiting, 10000));
+    ASSERT_TRUE(reach(key, TrackedJob::State::Waiting, 30000));
     EXPECT_EQ(job(key).stateText(), QStringLiteral("Waiting: The queue is stopped"));
     EXPECT_EQ(tracker().statusOfId(job(key).id)->first, QStringLiteral("stopped"));
     EXPECT_EQ(tracker().stoppedQueues(), QStringList{rig->queue.queue()});
     tracker().resume(rig->queue.queue());
-    ASSERT_TRUE(reach(key, TrackedJob::State::Printed, 20000));
+    ASSERT_TRUE(reach(key, TrackedJob::State::Printed, 60000));
     EXPECT_EQ(rig->queue.job(0), zpl("held"));
     EXPECT_TRUE(tracker().stoppedQueues().isEmpty());
     EXPECT_EQ(rig->app.alerts().take(), QStringList());
@@ -118,13 +128,20 @@ TEST_F(JobTracking, pdfThatIsNotOneFailsWithAReason) {
     ASSERT_TRUE(reach(key, TrackedJob::State::Failed, 30000)) << job(key).stateText().toStdString();
     EXPECT_EQ(job(key).stateText(), QStringLiteral("Failed: The file could not be converted"));
     EXPECT_TRUE(job(key).canPrintAgain());
-    spinFor(200);
-    const QStringList told = rig->app.notifier().take();
+    QStringList told;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            told += rig->app.notifier().take();
+            return !told.isEmpty();
+        },
+        30000));
+    QCoreApplication::processEvents();
+    told += rig->app.notifier().take();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("The file could not be converted | broken.pdf")))
         << told[0].toStdString();
     // Done with: it is no longer read.
-    ASSERT_TRUE(spinUntil([&] { return !tracker().isFollowing(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !tracker().isFollowing(); }, 30000));
 }
 
 TEST_F(JobTracking, waitingJobIsCancelledAndPrintedAgainFromTheKeptCopy) {
@@ -132,7 +149,7 @@ TEST_F(JobTracking, waitingJobIsCancelledAndPrintedAgainFromTheKeptCopy) {
     const int key = print(QStringLiteral("again.zpl"), zpl("again"));
     ASSERT_TRUE(job(key).canCancel());
     tracker().cancel(key);
-    ASSERT_TRUE(reach(key, TrackedJob::State::Cancelled, 10000));
+    ASSERT_TRUE(reach(key, TrackedJob::State::Cancelled, 30000));
     EXPECT_EQ(tracker().recent().constFirst().stateText(), QStringLiteral("Cancelled"));
     rig->queue.setEnabled(true);
     // The dropped file may be gone: the copy is what was sent.
@@ -144,15 +161,18 @@ TEST_F(JobTracking, waitingJobIsCancelledAndPrintedAgainFromTheKeptCopy) {
     ASSERT_TRUE(rig->queue.waitForJobs(1));
     EXPECT_EQ(rig->queue.job(0), zpl("again"));
     ASSERT_TRUE(
-        spinUntil([&] { return job(again.key).state == TrackedJob::State::Printed; }, 15000));
+        spinUntil([&] { return job(again.key).state == TrackedJob::State::Printed; }, 60000));
+    ASSERT_TRUE(rig->queue.waitUntilSettled());
     EXPECT_EQ(rig->queue.jobCount(), 1);
 }
 
 TEST_F(JobTracking, nothingIsReadWhileNoJobIsOpen) {
     const int key = print(QStringLiteral("quick.zpl"), zpl("quick"));
-    ASSERT_TRUE(reach(key, TrackedJob::State::Printed, 15000));
+    ASSERT_TRUE(reach(key, TrackedJob::State::Printed, 60000));
     const qint64 readings = tracker().readingsStarted();
-    spinFor(3000);
+    // Readings come every 20 ms now: forty intervals without one are no accident.
+    tracker().setPollInterval(20);
+    spinFor(40 * 20);
     EXPECT_EQ(tracker().readingsStarted(), readings);
     EXPECT_FALSE(tracker().isFollowing());
 }

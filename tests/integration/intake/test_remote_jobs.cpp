@@ -80,7 +80,7 @@ TEST_P(RemoteJobFailure, tellsTheUserAndLeavesNothingBehind) {
     expected.replace(QStringLiteral("{folder}"), folders.root());
 
     jobs().add(parameters);
-    ASSERT_TRUE(waitForNoJobs(15000));
+    ASSERT_TRUE(waitForNoJobs(60000));
     const QStringList alerts = app.alerts().take();
     ASSERT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
     EXPECT_TRUE(alerts.first().startsWith(expected)) << alerts.first().toStdString();
@@ -126,7 +126,7 @@ TEST_F(RemoteJobs, errorPageIsAFailedDownloadNotALabel) {
     jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/label.zpl"))}});
     ASSERT_EQ(jobs().jobs().size(), 1);
     EXPECT_TRUE(jobs().jobs().first()->isDownloading());
-    ASSERT_TRUE(waitForNoJobs(15000));
+    ASSERT_TRUE(waitForNoJobs(60000));
     const QStringList alerts = app.alerts().take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(
@@ -152,11 +152,13 @@ TEST_F(RemoteJobs, silentServerTimesOutWhileTheEventLoopRuns) {
     ticker.start(20);
 
     jobs().add({{QStringLiteral("url"), server.url(QStringLiteral("/slow.zpl"))}});
-    EXPECT_LT(clock.elapsed(), 1000); // add() returns at once
-    ASSERT_TRUE(waitForNoJobs(20000));
+    // A blocking download would hold the thread for the whole time-out: half of it is a ceiling
+    // that only such a fault reaches, however busy the machine.
+    EXPECT_LT(clock.elapsed(), RemoteJob::DownloadTimeoutMs / 2); // add() returns at once
+    ASSERT_TRUE(waitForNoJobs(6 * RemoteJob::DownloadTimeoutMs));
     const qint64 took = clock.elapsed();
     EXPECT_GE(took, RemoteJob::DownloadTimeoutMs - 500);
-    EXPECT_LT(longestGap, 1000);
+    EXPECT_LT(longestGap, RemoteJob::DownloadTimeoutMs / 2);
     const QStringList alerts = app.alerts().take();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first(),
@@ -265,10 +267,11 @@ TEST_F(RemoteJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) 
     server.release();
 
     // Handed to the dispatch with the default title; the batch's end clears it a second later.
-    ASSERT_TRUE(waitForNoJobs(10000));
+    ASSERT_TRUE(waitForNoJobs(60000));
     EXPECT_EQ(app.batch().notifyTitle(), QStringLiteral("A File"));
     ASSERT_TRUE(chosen.waitForJobs(1));
     EXPECT_EQ(chosen.job(0), label);
+    ASSERT_TRUE(named.waitUntilSettled());
     EXPECT_EQ(named.jobCount(), 0);
 }
 

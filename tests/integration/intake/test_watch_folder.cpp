@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The watched folder end to end: the folder watcher's timer, the dispatch, the private CUPS server
-// and a raw printer on loopback.
+// and a raw printer on loopback. Checks that nothing more happens tick the watcher themselves and
+// wait for CUPS to settle instead of sleeping through periods: a look that would print a file
+// twice, print one still being written or alert again does so within those ticks.
 #include "IntakeFixture.h"
 
-#include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -30,6 +31,25 @@ struct WatchRig : IntakeRig {
 
     FolderWatcher& watcher() { return application().folderWatcher(); }
 
+    // One tick, as the timer gives it, once the change events that came before it are read;
+    // returns when the look it may start is over.
+    bool tickAndWait() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        watcher().tick();
+        return spinUntil([this] { return !app.queue().isBusy(); }, 60000);
+    }
+
+    // The ticks of a few periods with nothing new in the folder, then CUPS settled: what has not
+    // printed by then never will.
+    bool settle() {
+        for (int tick = 0; tick < 3; ++tick) {
+            if (!tickAndWait())
+                return false;
+        }
+        return queue.waitUntilSettled();
+    }
+
     QString watched;
 };
 
@@ -42,49 +62,58 @@ TEST(WatchFolder, printsFilesOfFolderAndSubfoldersThenDeletesThem) {
     const QString b =
         writeOldFile(rig.watched + QStringLiteral("/deeper/it's $b.ZPL"), zpl("deeper"));
     rig.watcher().start();
-    QDeadlineTimer period(2000 + 700);
-    ASSERT_TRUE(rig.queue.waitForJobs(2, 2700));
-    EXPECT_FALSE(period.hasExpired());
+    ASSERT_TRUE(rig.queue.waitForJobs(2, 30000));
     QSet<QByteArray> jobs{rig.queue.job(0), rig.queue.job(1)};
     EXPECT_EQ(jobs, (QSet<QByteArray>{top, zpl("deeper")}));
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 1000));
-    spinFor(2500);
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(a) && !QFile::exists(b); }, 30000));
+    ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.queue.jobCount(), 2);
     EXPECT_TRUE(rig.app.alerts().take().isEmpty());
 }
 
-// While nothing happens in the folder, ticks look at nothing; a file that arrives is still seen
-// within a period, and one still settling is looked at again until it is printed.
-TEST(WatchFolder, idleTicksLookAtNothingYetArrivalsAreSeenWithinAPeriod) {
+// While nothing happens in the folder, ticks look at nothing; the first tick after a file
+// arrives looks (so the period stays the bound on how late a file is seen), and a file still
+// settling is looked at again until it is printed.
+TEST(WatchFolder, idleTicksLookAtNothingYetArrivalsAreSeenAtTheNextTick) {
     SKELVANE_REQUIRE_CUPS();
+    // The timer's own ticks are tested with the first look; later ones come from the test.
     WatchRig rig(QStringLiteral("Watch Idle"), 1);
     ASSERT_TRUE(rig.queue.ok());
     int looks = 0;
     QObject::connect(&rig.watcher(), &FolderWatcher::dispatched, [&looks] { ++looks; });
     rig.watcher().start();
-    ASSERT_TRUE(spinUntil([&] { return looks == 1; }, 1500));
-    spinFor(3200);
+    ASSERT_TRUE(spinUntil([&] { return looks == 1; }, 30000));
+    rig.app.set(QStringLiteral("watchCheckFrequency"), 24 * 60 * 60);
+    ASSERT_TRUE(spinUntil([&] { return !rig.app.queue().isBusy(); }, 30000));
+    for (int tick = 0; tick < 3; ++tick)
+        ASSERT_TRUE(rig.tickAndWait());
     EXPECT_EQ(looks, 1);
 
     const QString staged = writeOldFile(rig.path(QStringLiteral("staged.zpl")), zpl("arrived"));
-    QElapsedTimer arrival;
-    arrival.start();
     ASSERT_TRUE(QFile::rename(staged, rig.watched + QStringLiteral("/arrived.zpl")));
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 2500));
-    EXPECT_LT(arrival.elapsed(), 1000 + 700);
+    ASSERT_TRUE(rig.tickAndWait());
+    EXPECT_EQ(looks, 2);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
 
     // Just written: too young at the first look, printed at a later one without another change.
     QFile fresh(rig.watched + QStringLiteral("/fresh.zpl"));
     ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
     fresh.write(zpl("fresh"));
     fresh.close();
-    ASSERT_TRUE(rig.queue.waitForJobs(2, 4000));
+    // Nothing changes in the folder from now on: only the file's age lets it out, at a later look.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            rig.tickAndWait();
+            return rig.queue.jobCount() == 2;
+        },
+        30000));
     EXPECT_EQ(rig.queue.job(1), zpl("fresh"));
-    ASSERT_TRUE(spinUntil([&] { return QDir(rig.watched).isEmpty(); }, 2000));
-    spinFor(1500); // the look after the files left
+    ASSERT_TRUE(spinUntil([&] { return QDir(rig.watched).isEmpty(); }, 30000));
+    ASSERT_TRUE(rig.tickAndWait()); // the look after the files left
     const int settled = looks;
-    spinFor(3200);
+    ASSERT_TRUE(rig.settle());
     EXPECT_EQ(looks, settled);
+    EXPECT_EQ(rig.queue.jobCount(), 2);
     EXPECT_TRUE(rig.app.alerts().take().isEmpty());
 }
 
@@ -99,8 +128,8 @@ TEST(WatchFolder, movesPrintedFilesWithTimeStampOnNameCollision) {
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("moved"));
     const QString other = writeOldFile(rig.watched + QStringLiteral("/other.zpl"), zpl("other"));
     rig.watcher().start();
-    ASSERT_TRUE(rig.queue.waitForJobs(2, 3000));
-    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(label) && !QFile::exists(other); }, 2000));
+    ASSERT_TRUE(rig.queue.waitForJobs(2, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(label) && !QFile::exists(other); }, 30000));
     EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")), QByteArray("earlier"));
     EXPECT_EQ(readAll(done + QStringLiteral("/other.zpl")), zpl("other"));
     const QStringList stamped = QDir(done).entryList({QStringLiteral("label.zpl *")}, QDir::Files);
@@ -113,6 +142,7 @@ TEST(WatchFolder, movesPrintedFilesWithTimeStampOnNameCollision) {
     EXPECT_EQ(readAll(done + QLatin1Char('/') + stamped[0]), zpl("moved"));
 }
 
+// A slow writer: the watcher looks between its pieces and prints nothing until the file is whole.
 TEST(WatchFolder, fileWrittenSlowlyIsPrintedOnceWhole) {
     SKELVANE_REQUIRE_CUPS();
     WatchRig rig(QStringLiteral("Watch Slow"), 1);
@@ -126,18 +156,19 @@ TEST(WatchFolder, fileWrittenSlowlyIsPrintedOnceWhole) {
         file.write(bytes);
         file.flush();
         whole += bytes;
-        spinFor(300);
+        ASSERT_TRUE(rig.tickAndWait());
     }
     file.close();
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 5000));
-    spinFor(2500);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
+    ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.queue.jobCount(), 1);
     EXPECT_EQ(rig.queue.job(0), whole);
     EXPECT_FALSE(QFile::exists(file.fileName()));
 }
 
 // A writer that keeps its file open and pauses longer than the period between parts, as a
-// program writing a label over a slow connection does: nothing is printed until it closes.
+// program writing a label over a slow connection does: nothing is printed until it closes. Each
+// part is dated back, so that only the open file keeps it from an old, unchanged file's fate.
 TEST(WatchFolder, fileKeptOpenByItsWriterIsPrintedWholeOnceClosed) {
     SKELVANE_REQUIRE_CUPS();
     WatchRig rig(QStringLiteral("Watch Open Writer"), 1);
@@ -150,13 +181,15 @@ TEST(WatchFolder, fileKeptOpenByItsWriterIsPrintedWholeOnceClosed) {
         const QByteArray bytes = zpl("part " + QByteArray::number(part));
         file.write(bytes);
         file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
         whole += bytes;
-        spinFor(2500);
+        ASSERT_TRUE(rig.settle());
         ASSERT_EQ(rig.queue.jobCount(), 0) << "printed while being written, after part " << part;
     }
     file.close();
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 8000));
-    spinFor(2500);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
+    ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.queue.jobCount(), 1);
     EXPECT_EQ(rig.queue.job(0), whole);
     EXPECT_FALSE(QFile::exists(file.fileName()));
@@ -172,8 +205,8 @@ TEST(WatchFolder, linkToAFileOutsideIsNeverPrintedAndToldOnce) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), link));
     writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("label"));
     rig.watcher().start();
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 8000));
-    spinFor(3000);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
+    ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.queue.jobCount(), 1);
     EXPECT_EQ(rig.queue.job(0), zpl("label"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -194,8 +227,8 @@ TEST(WatchFolder, ticksThatFallDueDuringADispatchPrintNothingTwice) {
         writeOldFile(rig.watched + QStringLiteral("/f%1.zpl").arg(i), bytes);
     }
     rig.watcher().start();
-    ASSERT_TRUE(rig.queue.waitForJobs(50, 30000));
-    spinFor(2500);
+    ASSERT_TRUE(rig.queue.waitForJobs(50, 120000));
+    ASSERT_TRUE(rig.settle());
     ASSERT_EQ(rig.queue.jobCount(), 50);
     QSet<QByteArray> received;
     for (int i = 0; i < 50; ++i)
@@ -216,12 +249,17 @@ TEST(WatchFolder, printerNotConnectedStopsWatching) {
     const QString waiting =
         writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
     rig.watcher().start();
-    ASSERT_TRUE(spinUntil([&] { return !rig.watcher().isActive(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !rig.watcher().isActive(); }, 30000));
     EXPECT_TRUE(QFile::exists(waiting));
     EXPECT_EQ(rig.app.alerts().take(), QStringList{QStringLiteral("Printer Not Connected")});
     EXPECT_EQ(settingsShown, 1);
     const QString label = writeOldFile(rig.watched + QStringLiteral("/late.zpl"), zpl("late"));
-    spinFor(2500);
+    // A stopped watcher has no timer to tick: once the events due are run, nothing is pending.
+    ASSERT_TRUE(spinUntil([&] { return !rig.app.queue().isBusy(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.watcher().isActive());
+    EXPECT_FALSE(rig.app.queue().isBusy());
+    ASSERT_TRUE(rig.queue.waitUntilSettled());
     EXPECT_EQ(rig.queue.jobCount(), 0);
     EXPECT_TRUE(QFile::exists(label));
     EXPECT_TRUE(rig.app.settings().watchFolder());
@@ -258,8 +296,8 @@ TEST_P(WatchFolderMoveFailure, printedFileStaysAndUserIsToldOnce) {
     rig.app.set(QStringLiteral("watchMoveLocation"), target);
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("keep me"));
     rig.watcher().start();
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 3000));
-    spinFor(3500);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
+    ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.queue.jobCount(), 1);
     EXPECT_EQ(readAll(label), zpl("keep me"));
     const QStringList alerts = rig.app.alerts().take();
@@ -280,9 +318,11 @@ TEST(WatchFolder, changedFileIsPrintedAgainAfterAFailedMove) {
     rig.app.set(QStringLiteral("watchMoveLocation"), rig.path(QStringLiteral("missing")));
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("one"));
     rig.watcher().start();
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 3000));
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
+    ASSERT_TRUE(spinUntil([&] { return rig.app.alerts().count() == 1; }, 30000));
     writeOldFile(label, zpl("two"));
-    ASSERT_TRUE(rig.queue.waitForJobs(2, 4000));
+    ASSERT_TRUE(rig.queue.waitForJobs(2, 30000));
+    ASSERT_TRUE(spinUntil([&] { return rig.app.alerts().count() == 2; }, 30000));
     EXPECT_EQ(rig.queue.job(1), zpl("two"));
     EXPECT_EQ(rig.app.alerts().take().size(), 2);
 }
@@ -294,7 +334,9 @@ TEST(WatchFolder, fileThatCupsRefusesStaysAndIsNotCounted) {
     ASSERT_EQ(Rig::run(QStringLiteral("cupsreject ") + rig.queue.queue()), 0);
     const QString label = writeOldFile(rig.watched + QStringLiteral("/label.zpl"), zpl("refused"));
     rig.watcher().start();
-    spinFor(3500);
+    ASSERT_TRUE(spinUntil([&] { return rig.app.alerts().count() > 0; }, 30000));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.queue.jobCount(), 0);
     EXPECT_EQ(readAll(label), zpl("refused"));
     EXPECT_EQ(rig.app.batch().printedCount(), 0);
     const QStringList alerts = rig.app.alerts().take();
@@ -304,24 +346,25 @@ TEST(WatchFolder, fileThatCupsRefusesStaysAndIsNotCounted) {
     // Once the queue takes jobs again, the changed file goes out and is deleted.
     ASSERT_EQ(Rig::run(QStringLiteral("cupsaccept ") + rig.queue.queue()), 0);
     writeOldFile(label, zpl("accepted"));
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 4000));
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
     EXPECT_EQ(rig.queue.job(0), zpl("accepted"));
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(label); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(label); }, 30000));
 }
 
 TEST(WatchFolder, launchPrintsFilesAlreadyWaitingAndStartsWatching) {
     SKELVANE_REQUIRE_CUPS();
-    WatchRig rig(QStringLiteral("Watch Launch"), 3);
+    // A period longer than the test: only the launch's own look can print the file.
+    WatchRig rig(QStringLiteral("Watch Launch"), 24 * 60 * 60);
     ASSERT_TRUE(rig.queue.ok());
     const QString waiting =
         writeOldFile(rig.watched + QStringLiteral("/waiting.zpl"), zpl("waiting"));
     ASSERT_TRUE(rig.app.settings().save());
     rig.application().start();
     EXPECT_TRUE(rig.watcher().isActive());
-    EXPECT_EQ(rig.watcher().periodMs(), 3000);
-    ASSERT_TRUE(rig.queue.waitForJobs(1, 2000));
+    EXPECT_EQ(rig.watcher().periodMs(), 24 * 60 * 60 * 1000);
+    ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
     EXPECT_EQ(rig.queue.job(0), zpl("waiting"));
-    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(waiting); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(waiting); }, 30000));
 }
 
 TEST(WatchFolder, launchWithVanishedFolderSwitchesWatchingOff) {

@@ -109,8 +109,8 @@ protected:
         return QDir(m_folders->supportFolder()).filePath(QStringLiteral("spool.zpl"));
     }
 
-    // Nothing reached the printer within a second.
-    bool nothingPrinted() { return !m_queue->waitForJobs(1, 1000); }
+    // CUPS settled without a job reaching the printer.
+    bool nothingPrinted() { return m_queue->waitUntilSettled() && m_queue->jobCount() == 0; }
 
     std::unique_ptr<TestFolders> m_folders;
     std::unique_ptr<TestApp> m_app;
@@ -274,7 +274,10 @@ TEST_F(PrintCommands, stoppedQueueAcceptsTheJobAndPrintsWhenStarted) {
     m_queue->setEnabled(false);
     EXPECT_TRUE(print(oddFile(QStringLiteral("cpl"), "waits"), "CPL"));
     EXPECT_TRUE(alerts().isEmpty());
-    EXPECT_TRUE(nothingPrinted());
+    // lpr has returned: the job is in CUPS, held by the stopped queue.
+    EXPECT_EQ(m_queue->unfinishedJobCount(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_queue->jobCount(), 0);
     m_queue->setEnabled(true);
     ASSERT_TRUE(m_queue->waitForJobs(1));
     EXPECT_EQ(m_queue->job(0), QByteArray("waits"));

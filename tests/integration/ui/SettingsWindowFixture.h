@@ -2,7 +2,8 @@
 #pragma once
 
 #include "platform/AutostartEntry.h"
-#include "settings/SettingValue.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsMap.h"
 #include "settings/SettingsStore.h"
 #include "support/CatalogLoading.h"
 #include "support/FakeCupsQueues.h"
@@ -68,13 +69,17 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     bool fileUnchangedSinceOpening() const { return fileBytes() == m_before; }
-    // A key as the settings file holds it, read back by a store of its own.
+    // A key as the settings file holds it: its text, "<absent>" when the file has no line for it
+    // (empty values are left out of the file) and "<no file>" when there is no file. Read straight
+    // from the file, with no defaults and without creating it, so that a key never written cannot
+    // pass for one written empty.
     QString stored(const QString& key) const {
-        RecordingAlerts alerts;
-        SettingsStore fresh(m_app->settings().supportFolder(), alerts);
-        fresh.load();
-        return fresh.contains(key) ? SettingValue::toText(fresh.value(key))
-                                   : QStringLiteral("<absent>");
+        QFile file(m_app->settings().filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("<no file>");
+        SettingsMap values;
+        SettingsFile::readInto(values, file.readAll());
+        return values.contains(key) ? values.text(key) : QStringLiteral("<absent>");
     }
     template <typename T> T* child(const QString& name) const {
         T* found = m_window->findChild<T*>(name);

@@ -100,20 +100,36 @@ TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
     sizes->setCurrentIndex(0);
     EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
 
+    // No printer: stored empty, which the file leaves out.
     printers->setCurrentIndex(0);
-    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QString());
+    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QStringLiteral("<absent>"));
     EXPECT_EQ(sizes->count(), 0);
     EXPECT_FALSE(sizes->isEnabled());
     EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
 }
 
+// What the first run's loading chose is in the file at once: a known printer in its listed
+// spelling, or none (stored empty, so left out of the file) in place of one that is not there.
 TEST_F(PrinterPaneTest, firstRunStoresThePrinterLoadingChose) {
+    const struct {
+        const char* inMemory;
+        const char* shown;
+        const char* stored;
+    } cases[] = {
+        {"desk 300", "Desk 300", "Desk 300"},
+        {"Gone Printer", "Please Select", "<absent>"},
+    };
     open(QByteArray());
-    QFile::remove(app().settings().filePath());
-    window().loadScreen(true);
-    EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QString());
-    EXPECT_EQ(child<QComboBox>(QStringLiteral("printerPop"))->currentText(),
-              QStringLiteral("Please Select"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inMemory);
+        app().settings().setValue(QStringLiteral("SelectedPrinter"),
+                                  QString::fromLatin1(c.inMemory));
+        ASSERT_TRUE(QFile::remove(app().settings().filePath()));
+        window().loadScreen(true);
+        EXPECT_EQ(child<QComboBox>(QStringLiteral("printerPop"))->currentText(),
+                  QLatin1String(c.shown));
+        EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QLatin1String(c.stored));
+    }
 }
 
 TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {

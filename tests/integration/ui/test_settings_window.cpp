@@ -67,12 +67,14 @@ TEST_F(SettingsWindowTest, eachTabAnimatesTheWindowToItsHeight) {
         QTest::mouseClick(tabs[step.tab], Qt::LeftButton);
         EXPECT_EQ(window().targetHeight(), step.height);
         EXPECT_EQ(window().currentTab(), step.tab);
-        ASSERT_TRUE(spinUntil([&] { return window().contentHeight() == step.height; }, 2000));
-        // Over a quarter of a second, with the top edge fixed and "Hide" at the bottom.
+        ASSERT_TRUE(spinUntil([&] { return window().contentHeight() == step.height; }, 30000));
+        // Over a quarter of a second, with the top edge fixed and "Hide" at the bottom once the
+        // layout has followed.
         EXPECT_GE(clock.elapsed(), step.height == 501 && step.tab == 1 ? 0 : 200);
         EXPECT_EQ(window().y(), top);
-        spinFor(20);
-        EXPECT_EQ(window().height() - hide->geometry().bottom(), hideFromBottom);
+        EXPECT_TRUE(spinUntil(
+            [&] { return window().height() - hide->geometry().bottom() == hideFromBottom; },
+            30000));
     }
 }
 
@@ -144,7 +146,7 @@ TEST_F(SettingsWindowTest, aboutShowsTheVersionInOneWindow) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("VersionLbl"))->text(),
-              QStringLiteral("Version: 2025.10.16"));
+              QStringLiteral("Version: " SKELVANE_VERSION));
     shown->close();
     ASSERT_TRUE(spinUntil([&] { return window().aboutWindow() == nullptr; }, 2000));
     about->trigger();

@@ -60,7 +60,9 @@ TEST(SettingsWindowDrop, eachDroppedFileIsPrintedInTheDragsOrder) {
     ASSERT_TRUE(desk.waitForJobs(2));
     EXPECT_EQ(desk.job(0), first);
     EXPECT_EQ(desk.job(1), second);
-    EXPECT_FALSE(desk.waitForJobs(3, 1500));
+    ASSERT_TRUE(spinUntil([&] { return !app.queue().isBusy(); }, 60000));
+    ASSERT_TRUE(desk.waitUntilSettled());
+    EXPECT_EQ(desk.jobCount(), 2);
     EXPECT_TRUE(app.alerts().take().isEmpty());
 }
 

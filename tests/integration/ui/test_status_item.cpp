@@ -11,11 +11,11 @@
 namespace {
 
 TEST(StatusItem, menuReadsVersionPreferencesAndQuit) {
-    StatusItem item(QStringLiteral("2025.10.16"));
+    StatusItem item(QStringLiteral(SKELVANE_VERSION));
     EXPECT_EQ(item.toolTip(), QStringLiteral("Waiting For Files"));
     const QList<QAction*> entries = item.menu()->actions();
     ASSERT_EQ(entries.size(), 6);
-    EXPECT_EQ(entries[0]->text(), QStringLiteral("Skelvane v2025.10.16"));
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Skelvane v" SKELVANE_VERSION));
     EXPECT_FALSE(entries[0]->isEnabled());
     EXPECT_TRUE(entries[1]->isSeparator());
     EXPECT_EQ(entries[2]->text(), QStringLiteral("Recent Jobs"));

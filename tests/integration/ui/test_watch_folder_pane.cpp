@@ -37,7 +37,7 @@ TEST_F(WatchFolderPaneTest, watchingWithoutFolderWaitsForOneThenStartsAtOnce) {
     set->click();
     EXPECT_EQ(child<QLabel>(QStringLiteral("watchLocLbl"))->text(),
               QStringLiteral("Folder: Not Set"));
-    EXPECT_EQ(stored(QStringLiteral("watchLocation")), QString());
+    EXPECT_EQ(stored(QStringLiteral("watchLocation")), QStringLiteral("<absent>"));
 
     const QString folder = makeFolder(QStringLiteral("watched"));
     chooser().answerWith(folder);

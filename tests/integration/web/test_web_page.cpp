@@ -137,7 +137,7 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
     EXPECT_EQ(queue->job(0), label);
     // The page and the module came from the second origin.
     EXPECT_TRUE(site.targets().contains("/clients/js/skelvane.js"));
-    spinFor(500);
+    ASSERT_TRUE(queue->waitUntilSettled());
     EXPECT_EQ(queue->jobCount(), 1);
 }
 
@@ -159,7 +159,7 @@ TEST_F(WebPageInBrowser, failuresAreShownOnThePageAndNothingPrints) {
         EXPECT_EQ(outcome.state, QStringLiteral("error")) << c.shown.toStdString();
         EXPECT_EQ(outcome.text, c.shown);
     }
-    spinFor(1000);
+    ASSERT_TRUE(queue->waitUntilSettled());
     EXPECT_EQ(queue->jobCount(), 0);
 }
 

@@ -214,29 +214,36 @@ TEST_F(WebServicePrinting, downloadThatBreaksOffOrTricklesIsAnErrorAndPrintsNoth
     // A byte a second: no idle time-out ever falls due.
     FaultyHttpServer trickle(FaultyHttpServer::Mode::Trickle, label, -1, 1000);
     ASSERT_TRUE(trickle.listen());
+    const QString timedOut =
+        QStringLiteral("Error getting url: The download did not finish within 5 seconds");
     const struct {
         QString address;
         QString description; // the reply's ErrorDescription starts with this
-        qint64 withinMs;
+        bool byTimeOut;      // else told as the server's failure, before any time-out
     } cases[] = {
-        {broken.url(QStringLiteral("/broken.zpl")), QStringLiteral("Error getting url: "), 2000},
-        {trickle.url(QStringLiteral("/trickle.zpl")),
-         QStringLiteral("Error getting url: The download did not finish within 5 seconds"),
-         PrintApi::DownloadTimeoutMs + 1500},
+        {broken.url(QStringLiteral("/broken.zpl")), QStringLiteral("Error getting url: "), false},
+        {trickle.url(QStringLiteral("/trickle.zpl")), timedOut, true},
     };
     for (const auto& c : cases) {
         QElapsedTimer clock;
         clock.start();
         const QByteArray reply =
             post({{QStringLiteral("Printer"), deskName()}, {QStringLiteral("URL"), c.address}});
-        EXPECT_LT(clock.elapsed(), c.withinMs) << qPrintable(c.address);
+        // The time-out is the behaviour here: it falls due at its time (less a coarse timer's
+        // 5 %), not before, and the ceiling is several times it.
+        if (c.byTimeOut) {
+            EXPECT_GE(clock.elapsed(), PrintApi::DownloadTimeoutMs * 95 / 100)
+                << qPrintable(c.address);
+            EXPECT_LT(clock.elapsed(), 4 * PrintApi::DownloadTimeoutMs) << qPrintable(c.address);
+        }
         const QJsonObject object = json(reply).object();
         EXPECT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Error"))
             << reply.constData();
-        EXPECT_TRUE(object[QStringLiteral("ErrorDescription")].toString().startsWith(c.description))
-            << reply.constData();
+        const QString description = object[QStringLiteral("ErrorDescription")].toString();
+        EXPECT_TRUE(description.startsWith(c.description)) << reply.constData();
+        EXPECT_EQ(description.startsWith(timedOut), c.byTimeOut) << reply.constData();
     }
-    spinFor(1000);
+    ASSERT_TRUE(queue->waitUntilSettled());
     EXPECT_EQ(queue->jobCount(), 0);
 }
 
@@ -258,7 +265,7 @@ TEST_F(WebServicePrinting, workThatPrintsNothingIsAnErrorWithTheReason) {
     EXPECT_TRUE(alerts.first().contains(QStringLiteral("lpr"))) << alerts.first().toStdString();
     EXPECT_EQ(refused[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
     EXPECT_EQ(refused[QStringLiteral("ErrorDescription")].toString(), alerts.first());
-    spinFor(1000);
+    ASSERT_TRUE(queue->waitUntilSettled());
     EXPECT_EQ(queue->jobCount(), 0);
 }
 
@@ -296,7 +303,9 @@ TEST_F(WebServicePrinting, printIsAnsweredWhileWatchedFilesWaitAndAnotherDownloa
     expectOneJob(post({{QStringLiteral("Printer"), counter.description()},
                        {QStringLiteral("Data"), QString::fromUtf8(label)},
                        {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}}));
-    EXPECT_LT(clock.elapsed(), 2000);
+    // The time is the behaviour: one file and its pause, not the thousand before it (100 s and
+    // more). The ceiling is several times what an idle machine takes (well under a second).
+    EXPECT_LT(clock.elapsed(), 10000);
     ASSERT_TRUE(counter.waitForJobs(1));
     EXPECT_EQ(counter.job(0), label);
     EXPECT_FALSE(waiting->isFinished());

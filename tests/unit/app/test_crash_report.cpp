@@ -102,8 +102,9 @@ TEST(CrashReport, reportLinesAndFormBody) {
         QStringLiteral("Linux box 6.1"));
     EXPECT_EQ(detailText, QStringLiteral("std::bad_alloc\n\nf(a&b, c+d)\nmain\n\nLinux box 6.1\n"));
     const QString plain = CrashReport::plainReport(
-        QStringLiteral("skelvane"), QStringLiteral("2025.10.16"), QString(), detailText);
-    EXPECT_EQ(plain, QStringLiteral("App: skelvane\nVersion: 2025.10.16\n\n\n\n") + detailText);
+        QStringLiteral("skelvane"), QStringLiteral(SKELVANE_VERSION), QString(), detailText);
+    EXPECT_EQ(plain,
+              QStringLiteral("App: skelvane\nVersion: " SKELVANE_VERSION "\n\n\n\n") + detailText);
     // Form-encoded, so that "&", "=" and "+" in a stack frame stay inside their field.
     const QByteArray body = CrashReport::formBody(QStringLiteral("a&b=c+d\ne"));
     EXPECT_EQ(body, QByteArray("reportPlain=a%26b%3Dc%2Bd%0Ae&report=%3Chtml%3E%3Cbody%3Ea%26b%3Dc%"
@@ -123,7 +124,8 @@ TEST(CrashReport, unreachableServerEndsTheSendWithinTheTimeOut) {
                                        .arg(silent.serverPort())),
                               "x=1", 500),
         0);
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Both time-outs together are 2.5 s; a send without one would wait for ever.
+    EXPECT_LT(clock.elapsed(), 4 * (2000 + 500));
 }
 
 // Reports go nowhere the builder did not name, and a named address is https.

@@ -322,7 +322,8 @@ TEST_F(Dispatch, batchEndRestoresThePreviousSelectionWithOneNotification) {
     EXPECT_EQ(selection.printer(), before);
     EXPECT_EQ(selection.size(), size);
     EXPECT_EQ(queue.batch().printedCount(), 0);
-    spinFor(1200);
+    // The batch is over and nothing is left to start another: its one notification is all.
+    EXPECT_FALSE(queue.isBusy());
     EXPECT_EQ(
         notifier.take(),
         QStringList{QStringLiteral("Document sent to printer | 2 files were sent to ") + DeskOne});

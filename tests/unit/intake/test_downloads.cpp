@@ -229,7 +229,10 @@ TEST_F(DownloadTransfers, tricklingServerIsCutOffAtTheDeadline) {
     const auto outcome = fetch(trickle.url(QStringLiteral("/slow.zpl")), QStringLiteral("zpl"),
                                {.idleTimeoutMs = 1500, .deadlineMs = 2000});
     ASSERT_TRUE(outcome);
-    EXPECT_LT(clock.elapsed(), 3000);
+    // The deadline is the behaviour: not before it (less a coarse timer's 5 %), and within several
+    // times it.
+    EXPECT_GE(clock.elapsed(), 2000 * 95 / 100);
+    EXPECT_LT(clock.elapsed(), 4 * 2000);
     EXPECT_EQ(outcome->error, QStringLiteral("The download did not finish within 2 seconds"));
     EXPECT_TRUE(outcome->file.isNull());
     EXPECT_EQ(downloadedFiles(), QStringList());

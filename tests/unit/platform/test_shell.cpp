@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(ProcessShellRunner, timeOutIsToldAlikeByRunAndByStart) {
 TEST(ProcessShellRunner, startedCommandsEndFromTheEventLoop) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
-    shell.setTimeout(1500);
+    shell.setTimeout(3000);
     QObject context;
     QMap<QString, ShellResult> results;
     const auto start = [&](const QString& name, const QStringList& words, QObject* owner) {
@@ -127,23 +128,25 @@ TEST(ProcessShellRunner, startedCommandsEndFromTheEventLoop) {
             results.insert(name, result);
         });
     };
-    QElapsedTimer clock;
-    clock.start();
-    start(QStringLiteral("output"),
-          {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("sleep 0.5; echo out")},
-          &context);
-    start(QStringLiteral("failure"),
-          {QStringLiteral("sh"), QStringLiteral("-c"),
-           QStringLiteral("sleep 0.5; echo broken; exit 3")},
-          nullptr);
+    // The two meet: each leaves a mark and waits for the other's, so that they end only when run
+    // side by side, never one after the other, however slow the machine.
+    const QTemporaryDir marks;
+    const auto meet = [&marks](const char* mine, const char* other, const char* then) {
+        return QStringList{
+            QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("cd '%1' && touch %2 && until [ -e %3 ]; do sleep 0.05; "
+                           "done; %4")
+                .arg(marks.path(), QLatin1String(mine), QLatin1String(other), QLatin1String(then))};
+    };
+    start(QStringLiteral("output"), meet("a", "b", "echo out"), &context);
+    start(QStringLiteral("failure"), meet("b", "a", "echo broken; exit 3"), nullptr);
     start(QStringLiteral("wedged"), {QStringLiteral("sleep"), QStringLiteral("30")}, &context);
     auto* gone = new QObject;
     start(QStringLiteral("gone"), {QStringLiteral("sleep"), QStringLiteral("30")}, gone);
     EXPECT_TRUE(results.isEmpty());
     delete gone;
 
-    ASSERT_TRUE(spinUntil([&] { return results.size() == 3; }, 10000));
-    EXPECT_LT(clock.elapsed(), 2500); // side by side, not one after another
+    ASSERT_TRUE(spinUntil([&] { return results.size() == 3; }, 30000));
     EXPECT_EQ(results.value(QStringLiteral("output")).output, QStringLiteral("out\n"));
     EXPECT_TRUE(results.value(QStringLiteral("output")).succeeded);
     EXPECT_FALSE(results.value(QStringLiteral("failure")).succeeded);

@@ -215,7 +215,9 @@ TEST_F(Tracker, unreachablePrinterIsToldOnceAfterTenSecondsAndItsReturnOnce) {
     EXPECT_TRUE(tracker.hasStuckJob());
     EXPECT_EQ(tracker.job(key)->stateText(),
               QStringLiteral("Waiting: The printer 'Shipping Desk 4' cannot be reached"));
-    spinFor(200); // many more readings, no more notifications
+    // Many more readings, no more notifications.
+    const qint64 readings = tracker.readingsStarted();
+    ASSERT_TRUE(spinUntil([&] { return tracker.readingsStarted() >= readings + 10; }));
     EXPECT_EQ(
         notifier.take(),
         QStringList{QStringLiteral("The printer 'Shipping Desk 4' cannot be reached | label.zpl "

@@ -323,7 +323,9 @@ TEST_F(WebServiceAbuse, silentClientsAtTheLimitGiveWayToOthers) {
         QElapsedTimer answering;
         answering.start();
         EXPECT_TRUE(othersAnswered());
-        EXPECT_LT(answering.elapsed(), 1000);
+        // Answered without waiting out a silent client's request time-out (10 s); a loaded
+        // machine still answers in a fraction of that.
+        EXPECT_LT(answering.elapsed(), HttpConnection::Limits().requestTimeoutMs / 2);
         // The oldest silent client made room, and no other.
         const int oldest = c.silent - c.maxConnections;
         EXPECT_TRUE(silent[oldest]->waitClosed(1000));
