@@ -49,21 +49,6 @@ ShellResult ProcessShellRunner::conclude(QProcess& process, bool finished, bool 
     return {false, {}, told};
 }
 
-ShellResult ProcessShellRunner::run(const QStringList& words) {
-    QProcess process;
-    launch(process, words);
-    if (!process.waitForStarted(m_timeoutMs)) {
-        m_alerts.show(QStringLiteral("Error: -1\r\r%1").arg(process.errorString()));
-        return {};
-    }
-    const bool finished = process.waitForFinished(m_timeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-    return conclude(process, finished);
-}
-
 void ProcessShellRunner::start(const QStringList& words, QObject* context, ShellCallback done) {
     startTelling(words, context, std::move(done), true);
 }

@@ -14,7 +14,6 @@ class ProcessShellRunner final : public ShellRunner {
 public:
     explicit ProcessShellRunner(Alerts& alerts, int timeoutMs = 120'000);
 
-    ShellResult run(const QStringList& words) override;
     void start(const QStringList& words, QObject* context, ShellCallback done) override;
     void startQuietly(const QStringList& words, QObject* context, ShellCallback done) override;
 

@@ -20,14 +20,12 @@ struct ShellResult {
 // Told when a command started with ShellRunner::start() has ended.
 using ShellCallback = std::function<void(const ShellResult&)>;
 
-// Runs the CUPS command-line tools. A command is given as its words, unquoted; the runner makes
-// the command line. A failure has been told to the user when run() returns, or when the callback
-// of start() is called.
+// Runs the CUPS command-line tools without the event thread waiting for them. A command is given
+// as its words, unquoted; the runner makes the command line. A failure has been told to the user
+// when the callback of start() is called.
 class ShellRunner {
 public:
     virtual ~ShellRunner() = default;
-    // Runs the command and waits for it.
-    virtual ShellResult run(const QStringList& words) = 0;
     // Starts the command and returns at once: `done` is called from the event loop when it ends,
     // never before start() has returned, and never once `context` is gone.
     virtual void start(const QStringList& words, QObject* context, ShellCallback done) = 0;

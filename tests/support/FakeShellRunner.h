@@ -19,7 +19,8 @@
 // would be, and answered later.
 class FakeShellRunner final : public ShellRunner {
 public:
-    ShellResult run(const QStringList& words) override {
+    // Records the command and gives its answer at once; start() answers with it later.
+    ShellResult run(const QStringList& words) {
         m_commands.append(words);
         if (m_onRun)
             m_onRun(words);

@@ -25,7 +25,6 @@ class LateListingShell final : public ShellRunner {
 public:
     explicit LateListingShell(FakeShellRunner& fake) : m_fake(fake) {}
 
-    ShellResult run(const QStringList& words) override { return m_fake.run(words); }
     void start(const QStringList& words, QObject* context, ShellCallback done) override {
         if (!m_released && words.join(QLatin1Char(' ')) == QLatin1String("lpstat -v")) {
             m_held.append([this, words, context, done = std::move(done)]() mutable {

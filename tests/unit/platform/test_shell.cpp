@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,18 +28,26 @@ const QStringList OddTexts = {QStringLiteral("plain_name"),
                               QStringLiteral("-P"),
                               QString()};
 
+// Starts the command and runs the event loop until it has ended.
+ShellResult runAndWait(ProcessShellRunner& shell, const QStringList& words) {
+    std::optional<ShellResult> ended;
+    shell.start(words, nullptr, [&ended](const ShellResult& result) { ended = result; });
+    EXPECT_TRUE(spinUntil([&ended] { return ended.has_value(); }));
+    return ended.value_or(ShellResult{});
+}
+
 TEST(ShellQuote, everyTextStaysOneWordAndExact) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
     for (const QString& text : OddTexts) {
         // Once as a word of the runner, once quoted by hand inside a script.
         const ShellResult asWord =
-            shell.run({QStringLiteral("printf"), QStringLiteral("%s|"), text});
+            runAndWait(shell, {QStringLiteral("printf"), QStringLiteral("%s|"), text});
         EXPECT_TRUE(asWord.succeeded) << qPrintable(text);
         EXPECT_EQ(asWord.output, text + QLatin1Char('|')) << qPrintable(text);
         const ShellResult quoted =
-            shell.run({QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("printf '%s|' ") + Shell::quote(text)});
+            runAndWait(shell, {QStringLiteral("sh"), QStringLiteral("-c"),
+                               QStringLiteral("printf '%s|' ") + Shell::quote(text)});
         EXPECT_EQ(quoted.output, text + QLatin1Char('|')) << qPrintable(text);
     }
     EXPECT_TRUE(alerts.take().isEmpty());
@@ -60,8 +70,8 @@ TEST(ShellQuote, plainWordsStayPlainAndOptionsNeedNoQuotes) {
 TEST(ProcessShellRunner, failureShowsStatusAndOutputAndReturnsNothing) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
-    const ShellResult result = shell.run(
-        {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo broken; exit 3")});
+    const ShellResult result = runAndWait(
+        shell, {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo broken; exit 3")});
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.output, QString());
     EXPECT_EQ(alerts.take(), QStringList{QStringLiteral("Error: 3\r\rbroken\n")});
@@ -70,14 +80,13 @@ TEST(ProcessShellRunner, failureShowsStatusAndOutputAndReturnsNothing) {
 TEST(ProcessShellRunner, successMayPrintNothingAndErrorsJoinTheOutput) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
-    const ShellResult silent = shell.run({QStringLiteral("true")});
+    const ShellResult silent = runAndWait(shell, {QStringLiteral("true")});
     EXPECT_TRUE(silent.succeeded);
     EXPECT_EQ(silent.output, QString());
     // Standard input is empty, so a tool that reads it ends at once.
-    EXPECT_TRUE(shell.run({QStringLiteral("cat")}).succeeded);
-    EXPECT_EQ(shell
-                  .run({QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("echo out; echo err >&2")})
+    EXPECT_TRUE(runAndWait(shell, {QStringLiteral("cat")}).succeeded);
+    EXPECT_EQ(runAndWait(shell, {QStringLiteral("sh"), QStringLiteral("-c"),
+                                 QStringLiteral("echo out; echo err >&2")})
                   .output,
               QStringLiteral("out\nerr\n"));
     EXPECT_TRUE(alerts.take().isEmpty());
@@ -89,29 +98,24 @@ TEST(ProcessShellRunner, aWedgedCommandIsStoppedAtTheLimit) {
     shell.setTimeout(300);
     QElapsedTimer clock;
     clock.start();
-    const ShellResult result = shell.run({QStringLiteral("sleep"), QStringLiteral("30")});
+    const ShellResult result = runAndWait(shell, {QStringLiteral("sleep"), QStringLiteral("30")});
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(alerts.take().size(), 1);
 }
 
-// A command that outlives the limit is told alike whether it was waited for or started, and a
-// started one carries the alert for whoever hears of it later.
-TEST(ProcessShellRunner, timeOutIsToldAlikeByRunAndByStart) {
+// A command that outlives the limit is told as a failed one is, with what it printed, and the
+// result carries the alert for whoever hears of it later.
+TEST(ProcessShellRunner, timeOutIsToldAndCarriedWithTheResult) {
     RecordingAlerts alerts;
     ProcessShellRunner shell(alerts);
     shell.setTimeout(1000);
-    const QStringList words{QStringLiteral("sh"), QStringLiteral("-c"),
-                            QStringLiteral("echo partial; exec sleep 30")};
-    EXPECT_FALSE(shell.run(words).succeeded);
-    const QStringList byRun = alerts.take();
-    std::optional<ShellResult> started;
-    shell.start(words, nullptr, [&started](const ShellResult& result) { started = result; });
-    ASSERT_TRUE(spinUntil([&] { return started.has_value(); }, 10000));
-    EXPECT_FALSE(started->succeeded);
-    EXPECT_EQ(byRun, QStringList{QStringLiteral("Error: -1\r\rpartial\n")});
-    EXPECT_EQ(alerts.take(), byRun);
-    EXPECT_EQ(started->told, byRun.value(0));
+    const ShellResult result = runAndWait(shell, {QStringLiteral("sh"), QStringLiteral("-c"),
+                                                  QStringLiteral("echo partial; exec sleep 30")});
+    EXPECT_FALSE(result.succeeded);
+    const QStringList told{QStringLiteral("Error: -1\r\rpartial\n")};
+    EXPECT_EQ(alerts.take(), told);
+    EXPECT_EQ(result.told, told.value(0));
 }
 
 // Started commands run side by side while the event loop goes on, and each is told once, with

@@ -81,7 +81,6 @@ class HeldShell final : public ShellRunner {
 public:
     explicit HeldShell(FakeShellRunner& answers) : m_answers(answers) {}
 
-    ShellResult run(const QStringList& words) override { return m_answers.run(words); }
     void start(const QStringList& words, QObject* context, ShellCallback done) override {
         m_running.append({words, context, std::move(done)});
         m_mostRunning = std::max(m_mostRunning, m_running.size());
