@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/PrintJournal.h"
 
+#include "platform/RegularFileRead.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -54,23 +56,23 @@ PrintJournal::PrintJournal(QString file) : m_file(std::move(file)) {}
 QList<PrintJournal::Entry> PrintJournal::load() {
     m_entries.clear();
     m_setAside.clear();
-    const QFileInfo info(m_file);
-    if (m_file.isEmpty() || (!info.exists() && !info.isSymLink()))
+    if (m_file.isEmpty())
         return m_entries;
-    // A FIFO would block the open, a device could be endless.
-    if (!info.isFile()) {
+    const RegularFileRead file = RegularFileRead::from(m_file, kMaxJournalBytes);
+    switch (file.status) {
+    case RegularFileRead::Status::Missing:
+    case RegularFileRead::Status::Failed:
+        return m_entries;
+    // A FIFO or a device in its place, or far more than a journal holds: kept aside for a look,
+    // never overwritten.
+    case RegularFileRead::Status::NotAFile:
+    case RegularFileRead::Status::TooLarge:
         putAside();
         return m_entries;
+    case RegularFileRead::Status::Read:
+        break;
     }
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
-        return m_entries;
-    const QByteArray content = file.read(kMaxJournalBytes + 1);
-    if (content.size() > kMaxJournalBytes) {
-        file.close();
-        putAside();
-        return m_entries;
-    }
+    const QByteArray& content = file.content;
     const QJsonArray array = QJsonDocument::fromJson(content).array();
     for (const QJsonValue& value : array) {
         Entry entry = fromJson(value.toObject());

@@ -2,8 +2,8 @@
 #include "settings/SettingsStore.h"
 
 #include "platform/Alerts.h"
+#include "platform/RegularFileRead.h"
 #include "settings/SettingsFile.h"
-#include "settings/SettingsFileRead.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -39,21 +39,21 @@ SettingsStore::LoadResult SettingsStore::load() {
 
 std::optional<QByteArray> SettingsStore::readFile(bool& missing) {
     missing = false;
-    SettingsFileRead file = SettingsFileRead::from(filePath());
+    RegularFileRead file = RegularFileRead::from(filePath(), MaxFileBytes);
     switch (file.status) {
-    case SettingsFileRead::Status::Missing:
+    case RegularFileRead::Status::Missing:
         missing = true;
         return std::nullopt;
-    case SettingsFileRead::Status::NotAFile:
+    case RegularFileRead::Status::NotAFile:
         refuse(QStringLiteral("it is not a regular file"));
         return std::nullopt;
-    case SettingsFileRead::Status::TooLarge:
+    case RegularFileRead::Status::TooLarge:
         refuse(QStringLiteral("it is larger than 1 MiB"));
         return std::nullopt;
-    case SettingsFileRead::Status::Failed:
+    case RegularFileRead::Status::Failed:
         refuse(file.error);
         return std::nullopt;
-    case SettingsFileRead::Status::Read:
+    case RegularFileRead::Status::Read:
         break;
     }
     if (const qsizetype line = SettingsFile::bareLineFeedLine(file.content)) {

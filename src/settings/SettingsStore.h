@@ -23,6 +23,9 @@ public:
         Unreadable, // the file exists but could not be read (the user has been told)
     };
 
+    // A settings file is a few hundred bytes; anything near this is not one.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+
     SettingsStore(QString supportFolder, Alerts& alerts, QObject* parent = nullptr);
 
     QString supportFolder() const { return m_folder; }

@@ -2,6 +2,7 @@
 #include "web/PrintKeys.h"
 
 #include "platform/Clock.h"
+#include "platform/RegularFileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,33 +13,10 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 const QString KeyMember = QStringLiteral("key");
 const QString AtMember = QStringLiteral("at");
 const QString ReplyMember = QStringLiteral("reply");
-
-// The file's bytes when it is a regular file of at most `limit` bytes. Opened without blocking
-// and without following a link, so that a FIFO, a device or a link put in its place can neither
-// stall the event thread nor make it read without end.
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
-        QFile file;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            bytes = file.read(limit);
-    }
-    ::close(fd);
-    return bytes;
-}
 } // namespace
 
 PrintKeys::PrintKeys(QString file, const Clock& clock, qsizetype maxKeys)
@@ -85,10 +63,10 @@ void PrintKeys::load() {
     if (std::exchange(m_loaded, true) || m_file.isEmpty())
         return;
     // A file that cannot be read or understood holds no keys; the next change replaces it.
-    const auto bytes = readRegularFile(m_file, MaxFileBytes);
-    if (!bytes)
+    const RegularFileRead file = RegularFileRead::from(m_file, MaxFileBytes);
+    if (file.status != RegularFileRead::Status::Read)
         return;
-    const QJsonArray entries = QJsonDocument::fromJson(*bytes).array();
+    const QJsonArray entries = QJsonDocument::fromJson(file.content).array();
     for (const QJsonValue& value : entries) {
         const QJsonObject object = value.toObject();
         const QString key = object.value(KeyMember).toString();

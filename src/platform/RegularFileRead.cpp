@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsFileRead.h"
+#include "platform/RegularFileRead.h"
 
 #include <QFile>
 
@@ -33,8 +33,8 @@ QString lastError() {
 
 } // namespace
 
-SettingsFileRead SettingsFileRead::from(const QString& path) {
-    SettingsFileRead result;
+RegularFileRead RegularFileRead::from(const QString& path, qint64 maxBytes) {
+    RegularFileRead result;
     const QByteArray name = QFile::encodeName(path);
     // Not blocking: opening a named pipe waits for a writer otherwise. What was opened is checked
     // before a byte is read, so a link to a device is refused as the device would be.
@@ -58,12 +58,13 @@ SettingsFileRead SettingsFileRead::from(const QString& path) {
         result.status = Status::NotAFile;
         return result;
     }
-    if (info.st_size > MaxBytes) {
+    if (info.st_size > maxBytes) {
         result.status = Status::TooLarge;
         return result;
     }
-    // One byte beyond the limit tells a file that grew since fstat.
-    QByteArray content(MaxBytes + 1, Qt::Uninitialized);
+    // Room for what fstat saw and one byte more, which tells a file that grew since; a file that
+    // did grow gets room up to one byte beyond the limit.
+    QByteArray content(qsizetype(info.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < content.size()) {
         const ssize_t got =
@@ -78,8 +79,10 @@ SettingsFileRead SettingsFileRead::from(const QString& path) {
         if (got == 0)
             break;
         filled += got;
+        if (filled == content.size() && content.size() <= maxBytes)
+            content.resize(qsizetype(maxBytes) + 1);
     }
-    if (filled > MaxBytes) {
+    if (filled > maxBytes) {
         result.status = Status::TooLarge;
         return result;
     }
