@@ -4,7 +4,7 @@
 #include "platform/Alerts.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
-#include "ui/RandomText.h"
+#include "settings/RandomText.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/RandomText.h"
+#include "settings/RandomText.h"
 
 #include <QRandomGenerator>
 
