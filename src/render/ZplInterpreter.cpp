@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/ZplInterpreter.h"
+
+#include "printing/ZplTokenizer.h"
+#include "render/CommandArgs.h"
+#include "render/GraphicField.h"
+#include "render/LabelCanvas.h"
+#include "render/ShapeDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool is(const ZplToken& token, const char* name) {
+    return token.name[0] == name[0] && token.name[1] == name[1];
+}
+
+CommandArgs argsOf(const ZplToken& token) {
+    return CommandArgs(token.parameters(), token.end);
+}
+
+// Field data is bounded: no real field comes near, and every drawer's work grows with it.
+constexpr qsizetype MaxFieldData = 64 * 1024;
+constexpr int MaxCoordinate = 32000;
+
+// Commands that change nothing in the picture: media, speed, darkness, copies.
+bool noInk(const ZplToken& token) {
+    static const char* const names[] = {"PQ", "PR", "MD", "MN", "MT", "MM", "JU", "SD", "CC",
+                                        "CT", "PF", "MF", "JM", "TA", "JS", "PH", "SN", "XB"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* n) { return is(token, n); });
+}
+
+} // namespace
+
+ZplInterpreter::ZplInterpreter(const RenderOptions& options, LabelSink sink)
+    : m_options(options), m_sink(std::move(sink)) {}
+
+ZplInterpreter::~ZplInterpreter() = default;
+
+bool ZplInterpreter::run(const QByteArray& zpl) {
+    ZplTokenizer tokens(zpl);
+    ZplToken token;
+    while (!m_stopped && tokens.next(token))
+        command(token, tokens);
+    if (!m_stopped && m_canvas)
+        endLabel();
+    return m_error.isEmpty() && !m_stopped;
+}
+
+void ZplInterpreter::refuse(const QString& why) {
+    m_error = why;
+    m_stopped = true;
+}
+
+void ZplInterpreter::skip(const ZplToken& token) {
+    const char prefix = token.kind == ZplToken::Kind::Control ? '~' : '^';
+    QString name(QLatin1Char{prefix});
+    for (const char c : token.name) {
+        if (c >= '!' && c <= '~')
+            name += QLatin1Char(c);
+    }
+    ++m_skipped[name];
+}
+
+void ZplInterpreter::command(const ZplToken& token, const ZplTokenizer& rest) {
+    if (token.kind == ZplToken::Kind::Text)
+        return;
+    if (token.kind == ZplToken::Kind::Control) {
+        if (!noInk(token))
+            skip(token);
+        return;
+    }
+    if (is(token, "XA")) {
+        beginLabel(rest);
+        return;
+    }
+    if (!m_canvas)
+        return; // outside a label nothing is drawn
+    if (labelCommand(token) || fieldCommand(token) || graphicCommand(token) || noInk(token))
+        return;
+    skip(token);
+}
+
+void ZplInterpreter::beginLabel(const ZplTokenizer& rest) {
+    if (m_canvas)
+        endLabel();
+    // ^PW and ^LL hold for the whole label wherever they stand in it.
+    ZplTokenizer ahead = rest;
+    ZplToken token;
+    while (ahead.next(token) && !(token.kind == ZplToken::Kind::Format && is(token, "XZ"))) {
+        if (token.kind != ZplToken::Kind::Format)
+            continue;
+        if (is(token, "PW"))
+            m_label.width = int(argsOf(token).integer(0, m_label.width, 1, 1'000'000));
+        else if (is(token, "LL"))
+            m_label.length = int(argsOf(token).integer(0, m_label.length, 1, 1'000'000));
+    }
+    const double dpmm = m_options.dotsPerMm;
+    const auto dots = [&](double mm, int programmed, double fallbackMm) -> qint64 {
+        if (mm > 0)
+            return qint64(std::llround(mm * dpmm));
+        return programmed > 0 ? programmed : qint64(std::llround(fallbackMm * dpmm));
+    };
+    const qint64 width = dots(m_options.widthMm, m_label.width, 101.6);
+    const qint64 height = dots(m_options.heightMm, m_label.length, 152.4);
+    if (width < 1 || height < 1 || width * height > MaxDots) {
+        refuse(QStringLiteral("The label is %1 × %2 dots, more than the %3 million a picture may "
+                              "have.")
+                   .arg(width)
+                   .arg(height)
+                   .arg(MaxDots / 1'000'000));
+        return;
+    }
+    // Room to draw every dot a hundred times over: far beyond any real label.
+    m_canvas = std::make_unique<LabelCanvas>(int(width), int(height), width * height * 100);
+    m_field = FieldState{};
+}
+
+void ZplInterpreter::endLabel() {
+    endField();
+    if (m_canvas->overBudget()) {
+        refuse(QStringLiteral("The label draws too much to be drawn."));
+        return;
+    }
+    QImage image = m_canvas->take(m_label.upsideDown);
+    m_canvas.reset();
+    if (!m_sink(std::move(image)))
+        m_stopped = true;
+}
+
+bool ZplInterpreter::labelCommand(const ZplToken& token) {
+    const CommandArgs args = argsOf(token);
+    if (is(token, "XZ")) {
+        endLabel();
+    } else if (is(token, "LH")) {
+        m_label.homeX = int(args.integer(0, m_label.homeX, 0, MaxCoordinate));
+        m_label.homeY = int(args.integer(1, m_label.homeY, 0, MaxCoordinate));
+    } else if (is(token, "LS")) {
+        m_label.shift = int(args.integer(0, 0, -9999, 9999));
+    } else if (is(token, "LT")) {
+        m_label.top = int(args.integer(0, 0, -120, 120));
+    } else if (is(token, "PW") || is(token, "LL")) {
+        // Read when the label began.
+    } else if (is(token, "PO")) {
+        m_label.upsideDown = args.letter(0, 'N') == 'I';
+    } else if (is(token, "LR")) {
+        m_label.reverseAll = args.yes(0, false);
+    } else if (is(token, "FW")) {
+        const char r = args.letter(0, m_label.rotation);
+        if (r == 'N' || r == 'R' || r == 'I' || r == 'B')
+            m_label.rotation = r;
+        m_label.justification = int(args.integer(1, m_label.justification, 0, 1));
+    } else if (is(token, "CF")) {
+        const char name = args.letter(0, m_label.font.name);
+        m_label.font = FontChoice{name, int(args.integer(1, 0, 0, MaxCoordinate)),
+                                  int(args.integer(2, 0, 0, MaxCoordinate))};
+    } else if (is(token, "BY")) {
+        m_label.moduleWidth = int(args.integer(0, m_label.moduleWidth, 1, 10));
+        m_label.ratio = args.number(1, m_label.ratio, 2.0, 3.0);
+        m_label.barHeight = int(args.integer(2, m_label.barHeight, 1, MaxCoordinate));
+    } else if (is(token, "CI")) {
+        const auto set = int(args.integer(0, -1, 0, 99));
+        if (set == 0 || set == 27 || set == 28)
+            m_label.encoding = set;
+        else
+            skip(token);
+    } else if (is(token, "FX")) {
+        // A comment.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ZplInterpreter::fieldCommand(const ZplToken& token) {
+    const CommandArgs args = argsOf(token);
+    if (is(token, "FO") || is(token, "FT")) {
+        m_field.x = int(args.integer(0, 0, 0, MaxCoordinate));
+        m_field.y = int(args.integer(1, 0, 0, MaxCoordinate));
+        m_field.typeset = is(token, "FT");
+        m_field.justification = int(args.integer(2, -1, 0, 1));
+    } else if (is(token, "FS")) {
+        endField();
+    } else if (is(token, "FD") || is(token, "FV")) {
+        const char* begin = token.parameters();
+        m_field.data = QByteArray(begin, std::min<qsizetype>(token.end - begin, MaxFieldData));
+    } else if (is(token, "FR")) {
+        m_field.reverse = true;
+    } else if (is(token, "FH")) {
+        const QByteArrayView t(token.parameters(), token.end - token.parameters());
+        m_field.hexIndicator = t.isEmpty() || t[0] == '\r' || t[0] == '\n' ? '_' : t[0];
+    } else if (is(token, "FB")) {
+        FieldBlock block;
+        block.width = int(args.integer(0, 0, 0, MaxCoordinate));
+        block.lines = int(args.integer(1, 1, 1, 9999));
+        block.spacing = int(args.integer(2, 0, -9999, 9999));
+        const char j = args.letter(3, 'L');
+        block.justification = (j == 'C' || j == 'R' || j == 'J') ? j : 'L';
+        block.indent = int(args.integer(4, 0, 0, 9999));
+        m_field.block = block;
+    } else if (token.name[0] == 'A' && token.name[1] != '@') {
+        const char r = args.letter(0, '\0');
+        if (r == 'N' || r == 'R' || r == 'I' || r == 'B')
+            m_field.rotation = r;
+        m_field.font = FontChoice{token.name[1] ? token.name[1] : m_label.font.name,
+                                  int(args.integer(1, 0, 0, MaxCoordinate)),
+                                  int(args.integer(2, 0, 0, MaxCoordinate))};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Ink ZplInterpreter::fieldInk(char colour) const {
+    if (m_field.reverse || m_label.reverseAll)
+        return Ink::Reverse;
+    return colour == 'W' ? Ink::White : Ink::Black;
+}
+
+qint64 ZplInterpreter::fieldX() const {
+    return qint64(m_label.homeX) + m_field.x - m_label.shift;
+}
+
+qint64 ZplInterpreter::fieldY() const {
+    return qint64(m_label.homeY) + m_field.y + m_label.top;
+}
+
+bool ZplInterpreter::graphicCommand(const ZplToken& token) {
+    const CommandArgs args = argsOf(token);
+    const qint64 x = fieldX();
+    qint64 y = fieldY();
+    if (is(token, "GB")) {
+        const qint64 t = args.integer(2, 1, 1, MaxCoordinate);
+        const qint64 w = std::max(t, args.integer(0, t, 0, MaxCoordinate));
+        const qint64 h = std::max(t, args.integer(1, t, 0, MaxCoordinate));
+        ShapeDrawing::box(*m_canvas, x, m_field.typeset ? y - h : y, w, h, t,
+                          int(args.integer(4, 0, 0, 8)), fieldInk(args.letter(3, 'B')));
+    } else if (is(token, "GC")) {
+        const qint64 d = args.integer(0, 3, 3, 4095);
+        ShapeDrawing::ellipse(*m_canvas, x, m_field.typeset ? y - d : y, d, d,
+                              args.integer(1, 1, 1, 4095), fieldInk(args.letter(2, 'B')));
+    } else if (is(token, "GE")) {
+        const qint64 t = args.integer(2, 1, 1, 4095);
+        const qint64 w = std::max(t, args.integer(0, t, 3, 4095));
+        const qint64 h = std::max(t, args.integer(1, t, 3, 4095));
+        ShapeDrawing::ellipse(*m_canvas, x, m_field.typeset ? y - h : y, w, h, t,
+                              fieldInk(args.letter(3, 'B')));
+    } else if (is(token, "GD")) {
+        const qint64 t = args.integer(2, 1, 1, MaxCoordinate);
+        const qint64 w = std::max(t, args.integer(0, t, 3, MaxCoordinate));
+        const qint64 h = std::max(t, args.integer(1, t, 3, MaxCoordinate));
+        const char o = args.letter(4, 'R');
+        ShapeDrawing::diagonal(*m_canvas, x, m_field.typeset ? y - h : y, w, h, t,
+                               o == 'R' || o == '/', fieldInk(args.letter(3, 'B')));
+    } else if (is(token, "GF")) {
+        const GraphicField::Outcome outcome =
+            GraphicField::draw(*m_canvas, token.parameters(), token.end, x, y, m_field.typeset,
+                               fieldInk('B'), MaxDots);
+        if (!outcome.error.isEmpty())
+            refuse(outcome.error);
+        else if (outcome.skipped)
+            skip(token);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ZplInterpreter::endField() {
+    if (m_field.data || !m_field.barcode.isEmpty())
+        ++m_skipped[QStringLiteral("^FD")];
+    m_field = FieldState{};
+}

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "render/FieldState.h"
+#include "render/Ink.h"
+#include "render/LabelState.h"
+#include "render/RenderOptions.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LabelCanvas;
+class ZplTokenizer;
+struct ZplToken;
+
+// Runs a label program command by command, drawing each label from ^XA to ^XZ onto a canvas of
+// its own and handing the finished picture on. Settings outlive a label as they do in a printer.
+class ZplInterpreter final {
+public:
+    using LabelSink = std::function<bool(QImage)>; // false stops the run
+
+    ZplInterpreter(const RenderOptions& options, LabelSink sink);
+    ~ZplInterpreter();
+    Q_DISABLE_COPY_MOVE(ZplInterpreter)
+
+    // The whole program; false when it was refused (see error()) or the sink stopped it.
+    bool run(const QByteArray& zpl);
+
+    const QMap<QString, int>& skipped() const { return m_skipped; }
+    const QString& error() const { return m_error; }
+
+    // The most dots a label may have.
+    static constexpr qint64 MaxDots = 32'000'000;
+
+private:
+    void command(const ZplToken& token, const ZplTokenizer& rest);
+    bool labelCommand(const ZplToken& token);
+    bool fieldCommand(const ZplToken& token);
+    bool graphicCommand(const ZplToken& token);
+    void beginLabel(const ZplTokenizer& rest);
+    void endLabel();
+    void endField();
+    void skip(const ZplToken& token);
+    void refuse(const QString& why);
+
+    Ink fieldInk(char colour) const;
+    qint64 fieldX() const;
+    qint64 fieldY() const;
+
+    RenderOptions m_options;
+    LabelSink m_sink;
+    LabelState m_label;
+    FieldState m_field;
+    std::unique_ptr<LabelCanvas> m_canvas;
+    QMap<QString, int> m_skipped;
+    QString m_error;
+    bool m_stopped = false;
+};
