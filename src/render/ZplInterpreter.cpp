@@ -3,9 +3,12 @@
 
 #include "printing/ZplTokenizer.h"
 #include "render/CommandArgs.h"
+#include "render/FieldText.h"
 #include "render/GraphicField.h"
 #include "render/LabelCanvas.h"
 #include "render/ShapeDrawing.h"
+#include "render/TextField.h"
+#include "render/ZplFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,8 +271,40 @@ bool ZplInterpreter::graphicCommand(const ZplToken& token) {
     return true;
 }
 
+FieldPlacement::Origin ZplInterpreter::fieldOrigin() const {
+    const int justification =
+        m_field.justification >= 0 ? m_field.justification : m_label.justification;
+    return {double(fieldX()), double(fieldY()), m_field.typeset, justification == 1};
+}
+
+char ZplInterpreter::fieldRotation() const {
+    return m_field.rotation ? m_field.rotation : m_label.rotation;
+}
+
+QString ZplInterpreter::fieldText() const {
+    QByteArray data = *m_field.data;
+    // Line breaks in a program are layout, never data.
+    data.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return FieldText::decoded(FieldText::unescaped(data, m_field.hexIndicator), m_label.encoding);
+}
+
 void ZplInterpreter::endField() {
-    if (m_field.data || !m_field.barcode.isEmpty())
-        ++m_skipped[QStringLiteral("^FD")];
+    if (m_field.data && m_field.barcode.isEmpty())
+        drawText();
+    else if (m_field.data)
+        ++m_skipped[QStringLiteral("^") + QString::fromLatin1(m_field.barcode)];
     m_field = FieldState{};
+}
+
+void ZplInterpreter::drawText() {
+    FontChoice choice = m_field.font.value_or(m_label.font);
+    if (choice.name == m_label.font.name && choice.height == 0 && choice.width == 0)
+        choice = m_label.font;
+    const std::optional<ZplFont> font = ZplFont::choose(choice);
+    if (!font) {
+        ++m_skipped[QStringLiteral("^A") + QLatin1Char(choice.name)];
+        return;
+    }
+    TextField::draw(*m_canvas, fieldText(), *font, fieldRotation(), fieldOrigin(), m_field.block,
+                    fieldInk('B'));
 }

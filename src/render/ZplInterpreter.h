@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "render/FieldPlacement.h"
 #include "render/FieldState.h"
 #include "render/Ink.h"
 #include "render/LabelState.h"
@@ -49,7 +50,11 @@ private:
     void skip(const ZplToken& token);
     void refuse(const QString& why);
 
+    void drawText();
     Ink fieldInk(char colour) const;
+    FieldPlacement::Origin fieldOrigin() const;
+    char fieldRotation() const;
+    QString fieldText() const;
     qint64 fieldX() const;
     qint64 fieldY() const;
 

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "render/ZplFont.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Fonts are laid out at this pixel size and scaled to their dots, so that every size has the
+// same shapes and no hinting of its own.
+constexpr int ReferencePixels = 256;
+
+struct Matrix {
+    char name;
+    int height; // dots, descenders included
+    int width;
+    int gap; // between characters
+};
+
+// The resident bitmap fonts' matrices in dots, as the ZPL command reference lists them.
+constexpr std::array<Matrix, 8> Matrices = {{{'A', 9, 5, 1},
+                                             {'B', 11, 7, 2},
+                                             {'C', 18, 10, 2},
+                                             {'D', 18, 10, 2},
+                                             {'E', 28, 15, 5},
+                                             {'F', 26, 13, 3},
+                                             {'G', 60, 40, 8},
+                                             {'H', 21, 13, 6}}};
+
+QFont loaded(const char* path, const QString& family, bool condensed) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    QFont font(families.value(0, family));
+    font.setPixelSize(ReferencePixels);
+    font.setBold(true);
+    if (condensed)
+        font.setStretch(QFont::Condensed);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+const QFont& scalableFont() {
+    static const QFont font =
+        loaded("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
+               QStringLiteral("DejaVu Sans"), true);
+    return font;
+}
+
+const QFont& monospacedFont() {
+    static const QFont font = loaded("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                                     QStringLiteral("DejaVu Sans Mono"), false);
+    return font;
+}
+
+} // namespace
+
+std::optional<ZplFont> ZplFont::choose(const FontChoice& choice) {
+    ZplFont f;
+    if (choice.name == '0') {
+        f.m_font = scalableFont();
+        const QFontMetricsF metrics(f.m_font);
+        const int h = choice.height > 0 ? choice.height : choice.width > 0 ? choice.width : 9;
+        const int w = choice.width > 0 ? choice.width : h;
+        f.m_scaleY = double(h) / (metrics.ascent() + metrics.descent());
+        f.m_scaleX = f.m_scaleY * double(w) / double(h);
+        f.m_lineHeight = h;
+        f.m_baseline = metrics.ascent() * f.m_scaleY;
+        return f;
+    }
+    const auto* matrix = std::find_if(Matrices.begin(), Matrices.end(),
+                                      [&](const Matrix& m) { return m.name == choice.name; });
+    if (matrix == Matrices.end())
+        return std::nullopt;
+    // Whole magnifications, 1 to 10; one side given sets the other.
+    int high = std::clamp(choice.height / matrix->height, 0, 10);
+    int wide = std::clamp(choice.width / matrix->width, 0, 10);
+    if (high == 0)
+        high = wide > 0 ? wide : 1;
+    if (wide == 0)
+        wide = choice.height > 0 ? high : 1;
+    f.m_font = monospacedFont();
+    const QFontMetricsF metrics(f.m_font);
+    f.m_lineHeight = matrix->height * high;
+    f.m_advance = (matrix->width + matrix->gap) * wide;
+    f.m_scaleY = f.m_lineHeight / (metrics.ascent() + metrics.descent());
+    f.m_scaleX = f.m_advance / metrics.horizontalAdvance(QLatin1Char('M'));
+    f.m_baseline = metrics.ascent() * f.m_scaleY;
+    return f;
+}
+
+double ZplFont::width(const QString& text) const {
+    if (m_advance > 0)
+        return m_advance * double(text.size());
+    return QFontMetricsF(m_font).horizontalAdvance(text) * m_scaleX;
+}
+
+void ZplFont::draw(QPainter& painter, double x, double baseline, const QString& text) const {
+    painter.save();
+    painter.translate(x, baseline);
+    painter.scale(m_scaleX, m_scaleY);
+    painter.setFont(m_font);
+    // A bitmap font's scale makes the monospaced advance its cell.
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "render/FontChoice.h"
+
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+// A printer font at its size in dots. Font 0 is scalable and proportional: a condensed bold
+// sans (DejaVu Sans Condensed Bold, from fonts-dejavu-extra) stretched to the height and width
+// asked for. The bitmap fonts A-H are monospaced cells of the printer's matrix sizes, magnified
+// by whole numbers; a monospaced font (DejaVu Sans Mono Bold, fonts-dejavu-core) is fitted to
+// the cell.
+class ZplFont final {
+public:
+    // nullopt for a font the renderer does not have (downloaded ones, P-Z, 1-9).
+    static std::optional<ZplFont> choose(const FontChoice& choice);
+
+    double lineHeight() const { return m_lineHeight; }
+    double baseline() const { return m_baseline; } // from the line's top
+    double width(const QString& text) const;
+    // `text` with its baseline's left end at (x, baseline).
+    void draw(QPainter& painter, double x, double baseline, const QString& text) const;
+
+private:
+    ZplFont() = default;
+
+    QFont m_font;
+    double m_scaleX = 1;
+    double m_scaleY = 1;
+    double m_lineHeight = 0;
+    double m_baseline = 0;
+    double m_advance = 0; // a bitmap font's cell, 0 for the proportional font
+};
