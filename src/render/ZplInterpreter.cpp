@@ -2,6 +2,8 @@
 #include "render/ZplInterpreter.h"
 
 #include "printing/ZplTokenizer.h"
+#include "render/BarcodeCommands.h"
+#include "render/BarcodeDrawer.h"
 #include "render/CommandArgs.h"
 #include "render/FieldText.h"
 #include "render/GraphicField.h"
@@ -203,6 +205,9 @@ bool ZplInterpreter::fieldCommand(const ZplToken& token) {
         block.justification = (j == 'C' || j == 'R' || j == 'J') ? j : 'L';
         block.indent = int(args.integer(4, 0, 0, 9999));
         m_field.block = block;
+    } else if (token.name[0] == 'B') {
+        m_field.barcode = QByteArray(token.name, 2);
+        m_field.barcodeArgs = QByteArray(token.parameters(), token.end - token.parameters());
     } else if (token.name[0] == 'A' && token.name[1] != '@') {
         const char r = args.letter(0, '\0');
         if (r == 'N' || r == 'R' || r == 'I' || r == 'B')
@@ -281,19 +286,33 @@ char ZplInterpreter::fieldRotation() const {
     return m_field.rotation ? m_field.rotation : m_label.rotation;
 }
 
-QString ZplInterpreter::fieldText() const {
+QByteArray ZplInterpreter::fieldBytes() const {
     QByteArray data = *m_field.data;
     // Line breaks in a program are layout, never data.
     data.replace('\r', QByteArray()).replace('\n', QByteArray());
-    return FieldText::decoded(FieldText::unescaped(data, m_field.hexIndicator), m_label.encoding);
+    return FieldText::unescaped(data, m_field.hexIndicator);
+}
+
+QString ZplInterpreter::fieldText() const {
+    return FieldText::decoded(fieldBytes(), m_label.encoding);
 }
 
 void ZplInterpreter::endField() {
     if (m_field.data && m_field.barcode.isEmpty())
         drawText();
     else if (m_field.data)
-        ++m_skipped[QStringLiteral("^") + QString::fromLatin1(m_field.barcode)];
+        drawBarcode();
     m_field = FieldState{};
+}
+
+void ZplInterpreter::drawBarcode() {
+    const CommandArgs args(m_field.barcodeArgs.constData(),
+                           m_field.barcodeArgs.constData() + m_field.barcodeArgs.size());
+    const std::optional<BarcodeSpec> spec = BarcodeCommands::spec(
+        m_field.barcode, args, fieldBytes(), m_label, fieldRotation(), m_options.dotsPerMm);
+    // A symbology not drawn, or data the symbology cannot hold, leaves the field out.
+    if (!spec || !BarcodeDrawer::draw(*m_canvas, *spec, fieldOrigin(), fieldInk('B')).isEmpty())
+        ++m_skipped[QStringLiteral("^") + QString::fromLatin1(m_field.barcode)];
 }
 
 void ZplInterpreter::drawText() {

@@ -51,6 +51,8 @@ private:
     void refuse(const QString& why);
 
     void drawText();
+    void drawBarcode();
+    QByteArray fieldBytes() const;
     Ink fieldInk(char colour) const;
     FieldPlacement::Origin fieldOrigin() const;
     char fieldRotation() const;

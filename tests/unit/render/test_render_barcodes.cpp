@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bar codes: every symbology the renderer draws, in each rotation, at 8, 12 and 24 dots/mm.
+// The picture must decode (zxing-cpp) to the field data, and its narrowest bar or module must be
+// the ^BY module (or the symbol's module size) in dots exactly.
+#include "RenderTestSupport.h"
+
+#define ZX_USE_UTF8 1 // results as UTF-8 text
+#include <ZXing/ReadBarcode.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace {
+
+struct Symbology {
+    const char* name;
+    // The field with %1 for the module in dots and %2 for the rotation (the interpretation
+    // line off, so that only bars and spaces lie on the measured line).
+    const char* field;
+    ZXing::BarcodeFormat format;
+    std::string decoded;
+    bool twoWidths = false; // wide elements are the ^BY ratio (3) times the module
+};
+
+const Symbology symbologies[] = {
+    {"code128", "^BY%1^BC%2,80,N^FDSKELVANE-123", ZXing::BarcodeFormat::Code128, "SKELVANE-123"},
+    {"code128Subsets", "^BY%1^BC%2,80,N,N,N,N^FD>:AB>5123456", ZXing::BarcodeFormat::Code128,
+     "AB123456"},
+    {"code128Gs1", "^BY%1^BC%2,80,N,N,N,D^FD(01)09521234543213", ZXing::BarcodeFormat::Code128,
+     "0109521234543213"},
+    {"code39", "^BY%1^B3%2,N,80,N^FDSKELVANE", ZXing::BarcodeFormat::Code39, "SKELVANE", true},
+    {"code93", "^BY%1^BA%2,80,N^FDSKELVANE", ZXing::BarcodeFormat::Code93, "SKELVANE"},
+    {"interleaved2of5", "^BY%1^B2%2,80,N^FD12345678", ZXing::BarcodeFormat::ITF, "12345678", true},
+    {"codabar", "^BY%1^BK%2,N,80,N^FD123456", ZXing::BarcodeFormat::Codabar, "123456", true},
+    {"ean13", "^BY%1^BE%2,80,N^FD123456789012", ZXing::BarcodeFormat::EAN13, "1234567890128"},
+    {"ean8", "^BY%1^B8%2,80,N^FD1234567", ZXing::BarcodeFormat::EAN8, "12345670"},
+    {"upcA", "^BY%1^BU%2,80,N^FD12345678901", ZXing::BarcodeFormat::UPCA, "123456789012"},
+    {"upcE", "^BY%1^B9%2,80,N^FD0123456", ZXing::BarcodeFormat::UPCE, "01234565"},
+    {"pdf417", "^BY%1^B7%2,%3,5^FDSKELVANE", ZXing::BarcodeFormat::PDF417, "SKELVANE"},
+    {"dataMatrix", "^BX%2,%1,200^FDSKELVANE", ZXing::BarcodeFormat::DataMatrix, "SKELVANE"},
+    {"aztec", "^B0%2,%1^FDSKELVANE", ZXing::BarcodeFormat::Aztec, "SKELVANE"},
+    // QR codes print upright whatever the field's rotation.
+    {"qrCode", "^FW%2^BQN,2,%1^FDQA,SKELVANE", ZXing::BarcodeFormat::QRCode, "SKELVANE"},
+    {"qrCodeManualBytes", "^BQN,2,%1^FDHM,B0008SKELVANE", ZXing::BarcodeFormat::QRCode, "SKELVANE"},
+};
+
+using Case = std::tuple<Symbology, char, int>; // symbology, rotation, dots per mm
+
+void PrintTo(const Symbology& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// The lengths of the runs of black and of white dots along the middle line of the ink, across
+// the bars (a row for upright and upside-down fields, a column for turned ones).
+std::set<int> runLengths(const QImage& image, bool across) {
+    const QRect ink = RenderTest::inkBounds(image);
+    std::set<int> runs;
+    const int length = across ? ink.width() : ink.height();
+    int run = 0;
+    bool black = true;
+    for (int i = 0; i < length; ++i) {
+        const int x = across ? ink.left() + i : ink.center().x();
+        const int y = across ? ink.center().y() : ink.top() + i;
+        const bool b = RenderTest::isBlack(image, x, y);
+        if (b == black) {
+            ++run;
+            continue;
+        }
+        if (run > 0)
+            runs.insert(run);
+        run = 1;
+        black = b;
+    }
+    runs.insert(run);
+    return runs;
+}
+
+// The symbol with a quiet zone of ten modules around it: zxing-cpp's finders for the matrix
+// codes miss small symbols in a large picture.
+std::string decode(const QImage& label, ZXing::BarcodeFormat format, int module) {
+    const QImage image = label.copy(RenderTest::inkBounds(label).adjusted(
+        -10 * module, -10 * module, 10 * module, 10 * module));
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+                                ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return result.isValid() ? result.text() : std::string("(nothing decoded)");
+}
+
+class RenderBarcode : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RenderBarcode, decodesToItsDataWithExactModules) {
+    const auto& [symbology, rotation, dotsPerMm] = GetParam();
+    const int module = dotsPerMm / 4; // the module a printer's driver picks at each density
+    const QString field =
+        QString::fromLatin1(symbology.field).arg(module).arg(QLatin1Char(rotation)).arg(module * 4);
+    const QByteArray zpl = "^XA^PW1500^LL1500^FO100,100" + field.toLatin1() + "^FS^XZ";
+    const RenderResult result = RenderTest::renderAt(zpl, dotsPerMm);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_TRUE(result.skipped.isEmpty()) << result.skipped.firstKey().toStdString();
+    const QImage image = result.labels.value(0);
+    ASSERT_FALSE(RenderTest::inkBounds(image).isEmpty());
+    EXPECT_EQ(decode(image, symbology.format, module), symbology.decoded);
+
+    const bool upright = symbology.format == ZXing::BarcodeFormat::QRCode;
+    const std::set<int> runs = runLengths(image, upright || rotation == 'N' || rotation == 'I');
+    EXPECT_EQ(*runs.begin(), module);
+    if (symbology.twoWidths) {
+        EXPECT_EQ(runs, (std::set<int>{module, 3 * module}));
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& testInfo) {
+    const auto& [s, r, d] = testInfo.param;
+    return std::string(s.name) + '_' + r + '_' + std::to_string(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RenderBarcode,
+                         ::testing::Combine(::testing::ValuesIn(symbologies),
+                                            ::testing::Values('N', 'R', 'I', 'B'),
+                                            ::testing::Values(8, 12, 24)),
+                         caseName);
+
+TEST(RenderBarcodeLayout, interpretationLineBelowOrAboveAndTypesetOnTheBars) {
+    const auto ink = [](const QByteArray& field) {
+        const RenderResult r = RenderTest::renderAt("^XA^PW800^LL400^BY2" + field + "^FS^XZ", 8);
+        return RenderTest::inkBounds(r.labels.value(0));
+    };
+    const QRect bars = ink("^FO50,100^BCN,60,N^FD1234");
+    EXPECT_EQ(bars.top(), 100);
+    EXPECT_EQ(bars.height(), 60);
+    const QRect below = ink("^FO50,100^BCN,60,Y,N^FD1234");
+    EXPECT_EQ(below.top(), 100);
+    EXPECT_GT(below.bottom(), bars.bottom() + 8);
+    const QRect above = ink("^FO50,100^BCN,60,Y,Y^FD1234");
+    // The line on top pushes the bars down by its height.
+    EXPECT_GE(above.top(), 100);
+    EXPECT_GT(above.bottom(), bars.bottom() + 8);
+    EXPECT_EQ(ink("^FT50,160^BCN,60,N^FD1234"), bars);
+    // ^BY's height when the command gives none.
+    EXPECT_EQ(ink("^BY2,3,33^FO50,100^BCN,,N^FD1234").height(), 33);
+}
+
+TEST(RenderBarcodeLayout, undrawableDataOrSymbologySkippedAndCounted) {
+    const RenderResult r = RenderTest::renderAt(
+        "^XA^FO10,10^BEN,50^FDnot digits^FS^FO10,10^BXN,5,140^FDx^FS^FO1,1^BZ^FD1^FS^XZ", 8);
+    const QMap<QString, int> expected{
+        {QStringLiteral("^BE"), 1}, {QStringLiteral("^BX"), 1}, {QStringLiteral("^BZ"), 1}};
+    EXPECT_EQ(r.skipped, expected);
+}
+
+} // namespace
