@@ -27,6 +27,7 @@ struct FieldState {
     std::optional<FieldBlock> block;
     char hexIndicator = '\0'; // ^FH
     std::optional<QByteArray> data;
+    int number = -1; // ^FN: the field of a stored format
     // The bar code command of the field (its two-byte name, e.g. "BC") and its parameters.
     QByteArray barcode;
     QByteArray barcodeArgs;

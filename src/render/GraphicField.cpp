@@ -13,9 +13,9 @@
 namespace GraphicField {
 
 void drawBits(LabelCanvas& canvas, const uchar* bytes, qint64 rowBytes, qint64 rows, qint64 x,
-              qint64 y, Ink ink) {
-    const qint64 first = std::max<qint64>(0, -y);
-    const qint64 last = std::min<qint64>(rows, canvas.height() - y);
+              qint64 y, Ink ink, int wide, int high) {
+    const qint64 first = std::max<qint64>(0, -y / high);
+    const qint64 last = std::min<qint64>(rows, (canvas.height() - y + high - 1) / high);
     const qint64 dots = rowBytes * 8;
     for (qint64 r = first; r < last && !canvas.overBudget(); ++r) {
         const uchar* row = bytes + r * rowBytes;
@@ -32,7 +32,8 @@ void drawBits(LabelCanvas& canvas, const uchar* bytes, qint64 rowBytes, qint64 r
             const qint64 from = d;
             while (d < dots && (row[d >> 3] & (0x80 >> (d & 7))))
                 ++d;
-            canvas.fillSpan(y + r, x + from, x + d, ink);
+            for (int k = 0; k < high; ++k)
+                canvas.fillSpan(y + r * high + k, x + from * wide, x + d * wide, ink);
         }
     }
 }

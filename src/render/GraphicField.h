@@ -22,8 +22,8 @@ struct Outcome {
 Outcome draw(LabelCanvas& canvas, const char* parameters, const char* end, qint64 x, qint64 y,
              bool typeset, Ink ink, qint64 maxDots);
 
-// Set bits of rows of `rowBytes` bytes drawn from (x, y).
+// Set bits of rows of `rowBytes` bytes drawn from (x, y), each dot `wide` x `high` dots.
 void drawBits(LabelCanvas& canvas, const uchar* bytes, qint64 rowBytes, qint64 rows, qint64 x,
-              qint64 y, Ink ink);
+              qint64 y, Ink ink, int wide = 1, int high = 1);
 
 } // namespace GraphicField

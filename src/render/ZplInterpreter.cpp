@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/ZplInterpreter.h"
 
+#include "printing/ZplGraphicCodec.h"
 #include "printing/ZplTokenizer.h"
 #include "render/BarcodeCommands.h"
 #include "render/BarcodeDrawer.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -39,12 +41,18 @@ bool noInk(const ZplToken& token) {
 
 } // namespace
 
+// Stored formats and graphics together: far beyond any printer's memory for them.
+constexpr qint64 MaxStoredBytes = 64 * 1024 * 1024;
+
 ZplInterpreter::ZplInterpreter(const RenderOptions& options, LabelSink sink)
-    : m_options(options), m_sink(std::move(sink)) {}
+    : m_options(options), m_sink(std::move(sink)), m_stored(MaxStoredBytes) {}
 
 ZplInterpreter::~ZplInterpreter() = default;
 
 bool ZplInterpreter::run(const QByteArray& zpl) {
+    // Recalling a stored format runs it again; together the recalls may run a few times the
+    // program's own size, so that the time stays linear in the input.
+    m_recallBudget = 16 * qint64(zpl.size()) + 1024 * 1024;
     ZplTokenizer tokens(zpl);
     ZplToken token;
     while (!m_stopped && tokens.next(token))
@@ -73,17 +81,24 @@ void ZplInterpreter::command(const ZplToken& token, const ZplTokenizer& rest) {
     if (token.kind == ZplToken::Kind::Text)
         return;
     if (token.kind == ZplToken::Kind::Control) {
-        if (!noInk(token))
+        if (is(token, "DG"))
+            storeGraphic(token);
+        else if (!noInk(token))
             skip(token);
         return;
     }
+    if (m_inRecall && (is(token, "XA") || is(token, "XZ") || is(token, "DF") || is(token, "XF")))
+        return; // a stored format is run inside the label that recalls it
     if (is(token, "XA")) {
         beginLabel(rest);
         return;
     }
     if (!m_canvas)
         return; // outside a label nothing is drawn
-    if (labelCommand(token) || fieldCommand(token) || graphicCommand(token) || noInk(token))
+    if (m_storing && !is(token, "XZ"))
+        return;
+    if (storedCommand(token, rest) || labelCommand(token) || fieldCommand(token) ||
+        graphicCommand(token) || noInk(token))
         return;
     skip(token);
 }
@@ -121,10 +136,21 @@ void ZplInterpreter::beginLabel(const ZplTokenizer& rest) {
     // Room to draw every dot a hundred times over: far beyond any real label.
     m_canvas = std::make_unique<LabelCanvas>(int(width), int(height), width * height * 100);
     m_field = FieldState{};
+    m_recall.clear();
+    m_fieldValues.clear();
 }
 
 void ZplInterpreter::endLabel() {
     endField();
+    if (m_storing) {
+        m_storing = false;
+        m_canvas.reset();
+        return;
+    }
+    if (!m_recall.isEmpty())
+        runRecalledFormat();
+    if (m_stopped)
+        return;
     if (m_canvas->overBudget()) {
         refuse(QStringLiteral("The label draws too much to be drawn."));
         return;
@@ -191,6 +217,8 @@ bool ZplInterpreter::fieldCommand(const ZplToken& token) {
     } else if (is(token, "FD") || is(token, "FV")) {
         const char* begin = token.parameters();
         m_field.data = QByteArray(begin, std::min<qsizetype>(token.end - begin, MaxFieldData));
+    } else if (is(token, "FN")) {
+        m_field.number = int(args.integer(0, 0, 0, 9999));
     } else if (is(token, "FR")) {
         m_field.reverse = true;
     } else if (is(token, "FH")) {
@@ -298,6 +326,15 @@ QString ZplInterpreter::fieldText() const {
 }
 
 void ZplInterpreter::endField() {
+    if (m_field.number >= 0 && !m_inRecall && !m_recall.isEmpty()) {
+        // The recalling label's data for the stored format's field.
+        if (m_field.data)
+            m_fieldValues.insert(m_field.number, *m_field.data);
+        m_field = FieldState{};
+        return;
+    }
+    if (m_field.number >= 0 && m_inRecall && m_fieldValues.contains(m_field.number))
+        m_field.data = m_fieldValues.value(m_field.number);
     if (m_field.data && m_field.barcode.isEmpty())
         drawText();
     else if (m_field.data)
@@ -326,4 +363,100 @@ void ZplInterpreter::drawText() {
     }
     TextField::draw(*m_canvas, fieldText(), *font, fieldRotation(), fieldOrigin(), m_field.block,
                     fieldInk('B'));
+}
+
+bool ZplInterpreter::storedCommand(const ZplToken& token, const ZplTokenizer& rest) {
+    if (is(token, "DF")) {
+        // The format runs from here to the label's end; the label itself prints nothing.
+        ZplTokenizer ahead = rest;
+        ZplToken next;
+        const char* end = token.end;
+        while (ahead.next(next) && !(next.kind == ZplToken::Kind::Format && is(next, "XZ")))
+            end = next.end;
+        const QByteArray program(token.end, end - token.end);
+        if (!m_stored.storeFormat(StoredObjects::key(argsOf(token).text(0), ".ZPL"), program))
+            refuse(QStringLiteral("The program stores more than %1 MB of formats and graphics.")
+                       .arg(MaxStoredBytes / 1024 / 1024));
+        m_storing = true;
+    } else if (is(token, "XF")) {
+        m_recall = StoredObjects::key(argsOf(token).text(0), ".ZPL");
+    } else if (is(token, "XG")) {
+        const CommandArgs args = argsOf(token);
+        recallGraphic(token, int(args.integer(1, 1, 1, 10)), int(args.integer(2, 1, 1, 10)));
+    } else if (is(token, "IM")) {
+        recallGraphic(token, 1, 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ZplInterpreter::runRecalledFormat() {
+    const std::optional<QByteArray> program = m_stored.format(m_recall);
+    m_recall.clear();
+    if (!program) {
+        ++m_skipped[QStringLiteral("^XF")];
+        return;
+    }
+    m_recallBudget -= program->size();
+    if (m_recallBudget < 0) {
+        refuse(QStringLiteral("The program recalls its stored formats too often."));
+        return;
+    }
+    m_inRecall = true;
+    m_field = FieldState{};
+    ZplTokenizer tokens(*program);
+    ZplToken token;
+    while (!m_stopped && tokens.next(token))
+        command(token, tokens);
+    endField();
+    m_inRecall = false;
+}
+
+// ~DGd:o.x,t,w,data: a graphic of t bytes in rows of w, stored for ^XG and ^IM.
+void ZplInterpreter::storeGraphic(const ZplToken& token) {
+    const char* p = token.parameters();
+    const char* commas[3] = {};
+    const char* scan = p;
+    for (const char*& comma : commas) {
+        comma = static_cast<const char*>(std::memchr(scan, ',', size_t(token.end - scan)));
+        if (!comma) {
+            skip(token);
+            return;
+        }
+        scan = comma + 1;
+    }
+    const CommandArgs args(p, commas[2]);
+    const qint64 total = args.integer(1, 0, 0, qint64(1) << 40);
+    const qint64 rowBytes = args.integer(2, 0, 0, qint64(1) << 40);
+    if (total <= 0 || rowBytes <= 0)
+        return;
+    if (total > MaxDots / 8 || rowBytes > MaxDots / 8) {
+        refuse(QStringLiteral("A graphic of %1 bytes is larger than a label can be.").arg(total));
+        return;
+    }
+    std::optional<QByteArray> bytes =
+        ZplGraphicCodec::decode(commas[2] + 1, token.end, rowBytes, total);
+    if (!bytes) {
+        refuse(QStringLiteral("A graphic's data does not decode to the %1 bytes it states.")
+                   .arg(total));
+        return;
+    }
+    bytes->truncate(total / rowBytes * rowBytes);
+    if (!m_stored.storeGraphic(StoredObjects::key(args.text(0), ".GRF"),
+                               MonoBitmap(rowBytes, std::move(*bytes))))
+        refuse(QStringLiteral("The program stores more than %1 MB of formats and graphics.")
+                   .arg(MaxStoredBytes / 1024 / 1024));
+}
+
+void ZplInterpreter::recallGraphic(const ZplToken& token, int wide, int high) {
+    const MonoBitmap* bitmap = m_stored.graphic(StoredObjects::key(argsOf(token).text(0), ".GRF"));
+    if (!bitmap) {
+        skip(token);
+        return;
+    }
+    const qint64 rows = bitmap->rows();
+    const qint64 y = m_field.typeset ? fieldY() - rows * high : fieldY();
+    GraphicField::drawBits(*m_canvas, reinterpret_cast<const uchar*>(bitmap->bytes().constData()),
+                           bitmap->rowBytes(), rows, fieldX(), y, fieldInk('B'), wide, high);
 }

@@ -6,8 +6,10 @@
 #include "render/Ink.h"
 #include "render/LabelState.h"
 #include "render/RenderOptions.h"
+#include "render/StoredObjects.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -44,6 +46,10 @@ private:
     bool labelCommand(const ZplToken& token);
     bool fieldCommand(const ZplToken& token);
     bool graphicCommand(const ZplToken& token);
+    bool storedCommand(const ZplToken& token, const ZplTokenizer& rest);
+    void storeGraphic(const ZplToken& token);
+    void recallGraphic(const ZplToken& token, int wide, int high);
+    void runRecalledFormat();
     void beginLabel(const ZplTokenizer& rest);
     void endLabel();
     void endField();
@@ -65,6 +71,12 @@ private:
     LabelState m_label;
     FieldState m_field;
     std::unique_ptr<LabelCanvas> m_canvas;
+    StoredObjects m_stored;
+    bool m_storing = false;               // a ^DF label: stored, not printed
+    bool m_inRecall = false;              // running a stored format
+    QByteArray m_recall;                  // the format a label recalls (^XF)
+    QHash<int, QByteArray> m_fieldValues; // ^FN data of the recalling label
+    qint64 m_recallBudget = 0;            // bytes of stored formats that may still be run
     QMap<QString, int> m_skipped;
     QString m_error;
     bool m_stopped = false;

@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"graphicZ64", graphic("Z64"), halves},
         DrawCase{"graphicBinary", QByteArray("^FO3,4^GFB,2,2,1,\xF0\x0F^FS", 24), halves},
         DrawCase{"graphicTypeset", "^FT3,6^GFA,2,2,1,F00F^FS", halves},
+        DrawCase{"storedGraphicRecalled", "~DGR:HALVES.GRF,2,1,F00F^FO3,4^XGR:HALVES.GRF,1,1^FS",
+                 halves},
+        DrawCase{"storedGraphicAsImage", "~DGHALVES,2,1,F00F^FO3,4^IME:HALVES.GRF^FS", halves},
+        DrawCase{"storedGraphicMagnified",
+                 "~DGHALVES,2,1,F00F^FO3,4^XGHALVES.GRF,2,2^FS",
+                 {{3, 4, true},
+                  {10, 5, true},
+                  {11, 4, false},
+                  {11, 6, true},
+                  {18, 7, true},
+                  {10, 6, false},
+                  {3, 8, false}}},
         DrawCase{"upsideDown", "^POI^FO0,0^GB2,2,2^FS", {{39, 29, true}, {0, 0, false}}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -127,6 +139,20 @@ TEST(RenderLabels, onePicturePerLabelAndUnknownCommandsCounted) {
     EXPECT_EQ(result.labels.size(), 2);
     const QMap<QString, int> expected{{QStringLiteral("^XY"), 3}, {QStringLiteral("~ZZ"), 1}};
     EXPECT_EQ(result.skipped, expected);
+}
+
+TEST(RenderLabels, storedFormatRecalledWithItsFieldsFilledIn) {
+    const RenderResult result = RenderTest::renderAt(
+        "^XA^DFR:ADDRESS.ZPL^FS^PW60^LL20^FO0,0^GB10,10,10^FS^FO20,0^FN1^FDdefault^FS^XZ"
+        "^XA^XFR:ADDRESS.ZPL^FS^FN1^FDHI^FS^XZ",
+        8);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.labels.size(), 1); // storing prints nothing
+    const RenderResult direct =
+        RenderTest::renderAt("^XA^PW60^LL20^FO0,0^GB10,10,10^FS^FO20,0^FDHI^FS^XZ", 8);
+    EXPECT_EQ(result.labels[0], direct.labels.value(0));
+    EXPECT_EQ(
+        RenderTest::renderAt("^XA^XFR:NONE.ZPL^FS^XZ", 8).skipped.value(QStringLiteral("^XF")), 1);
 }
 
 struct RefusalCase {
@@ -162,6 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "^XA^GFA,1,1,1," +
                         ZplGraphicCodec::encode("ab", 1, ZplGraphicCodec::Form::Z64) + "^XZ",
                     8, "the 1 bytes"},
+        RefusalCase{"storedFormatRecalledTooOften",
+                    "^XA^DFBIG^FX" + QByteArray(100000, 'x') + "^XZ" +
+                        QByteArray("^XA^PW8^LL8^XFBIG^XZ").repeated(100),
+                    8, "too often"},
+        RefusalCase{"storedGraphicBeyondItsSize",
+                    "~DGBIG,1,1," + ZplGraphicCodec::encode("ab", 1, ZplGraphicCodec::Form::Z64), 8,
+                    "the 1 bytes"},
         RefusalCase{"densityUnknown", "^XA^XZ", 10, "8, 12 or 24"},
         RefusalCase{"tooMuchDrawing",
                     "^XA^PW100^LL100" + QByteArray("^GB100,100,100").repeated(200) + "^XZ", 8,

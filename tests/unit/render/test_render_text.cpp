@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"rotatedHalf", "^FO10,10^A0I,40,40^FDHHHH^FS", {10, 10, 140, 40}, {80, 18}},
         TextCase{
             "rotatedThreeQuarters", "^FO10,10^A0B,40,40^FDHHHH^FS", {10, 10, 40, 140}, {18, 80}},
+        // Turned on a baseline: R reads downward with the letters' tops to the right, I leftward
+        // upside down, B upward with the tops to the left.
+        TextCase{"typesetQuarterTurn", "^FT50,40^A0R,40,40^FDHH^FS", {50, 40, 40, 70}, {20, 40}},
+        TextCase{"typesetHalfTurn", "^FT120,40^A0I,40,40^FDHH^FS", {50, 40, 70, 40}, {40, 20}},
+        TextCase{
+            "typesetThreeQuarterTurn", "^FT50,100^A0B,40,40^FDHH^FS", {10, 30, 40, 70}, {20, 40}},
         TextCase{"fieldDefaultRotation",
                  "^FWR^FO10,10^A0,40,40^FDHHHH^FS",
                  {10, 10, 40, 140},
