@@ -13,6 +13,7 @@ struct FieldBlock {
     int spacing = 0;
     char justification = 'L'; // L, C, R or J
     int indent = 0;           // of every line after the first
+    int height = 0;           // ^TB: the block's height, whose lines past it are cut
 };
 
 // A field's settings from its origin to ^FS.

@@ -69,6 +69,7 @@ void TextBlock::place(QList<QString> words, bool last, const ZplFont& font,
         gap += spare / gaps;
     Line line;
     line.row = std::min<int>(int(m_lines.size()), block.lines - 1);
+    line.overflow = m_lines.size() >= block.lines;
     for (const QString& w : words) {
         line.words.append(Word{w, x});
         x += font.width(w) + gap;

@@ -19,7 +19,8 @@ public:
     };
     struct Line {
         QList<Word> words;
-        int row = 0; // which of the block's lines it prints on
+        int row = 0;           // which of the block's lines it prints on
+        bool overflow = false; // past the block's last line
     };
 
     TextBlock(const QString& text, const ZplFont& font, const FieldBlock& block);

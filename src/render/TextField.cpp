@@ -21,9 +21,13 @@ void draw(LabelCanvas& canvas, const QString& text, const ZplFont& font, char ro
         painter.finish(canvas, ink);
         return;
     }
-    const TextBlock lines(text, font, *block);
-    const double pitch = font.lineHeight() + block->spacing;
-    const double height = font.lineHeight() + pitch * (block->lines - 1);
+    FieldBlock fitted = *block;
+    if (fitted.height > 0) // ^TB: as many lines as its height holds
+        fitted.lines = std::max(1, int(fitted.height / std::max(1.0, font.lineHeight())));
+    const TextBlock lines(text, font, fitted);
+    // Lines may be drawn closer than their height, never above the one before.
+    const double pitch = std::max(0.0, font.lineHeight() + fitted.spacing);
+    const double height = font.lineHeight() + pitch * (fitted.lines - 1);
     // Under ^FT a block stands on its last line's baseline.
     const double anchor = height - font.lineHeight() + font.baseline();
     FieldPlacement::Origin blockOrigin = origin;
@@ -36,11 +40,14 @@ void draw(LabelCanvas& canvas, const QString& text, const ZplFont& font, char ro
                 width = std::max(width, word.x + font.width(word.text));
         }
     }
-    const FieldPlacement placement(width, height, anchor, rotation, blockOrigin);
+    const FieldPlacement placement(width, std::max(height, double(fitted.height)), anchor, rotation,
+                                   blockOrigin);
     FieldPainter painter(canvas, placement);
     if (!painter.visible())
         return;
     for (const TextBlock::Line& line : lines.lines()) {
+        if (fitted.height > 0 && line.overflow)
+            break; // ^TB cuts what does not fit
         for (const TextBlock::Word& word : line.words)
             font.draw(painter.painter(), word.x, pitch * line.row + font.baseline(), word.text);
     }

@@ -217,6 +217,14 @@ bool ZplInterpreter::fieldCommand(const ZplToken& token) {
     } else if (is(token, "FD") || is(token, "FV")) {
         const char* begin = token.parameters();
         m_field.data = QByteArray(begin, std::min<qsizetype>(token.end - begin, MaxFieldData));
+    } else if (is(token, "TB")) {
+        const char r = args.letter(0, '\0');
+        if (r == 'N' || r == 'R' || r == 'I' || r == 'B')
+            m_field.rotation = r;
+        FieldBlock block;
+        block.width = int(args.integer(1, 0, 0, MaxCoordinate));
+        block.height = int(args.integer(2, 0, 0, MaxCoordinate));
+        m_field.block = block;
     } else if (is(token, "FN")) {
         m_field.number = int(args.integer(0, 0, 0, 9999));
     } else if (is(token, "FR")) {
