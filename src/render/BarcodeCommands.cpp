@@ -177,6 +177,22 @@ std::optional<BarcodeSpec> spec(const QByteArray& command, const CommandArgs& ar
         s.rotation = orientation(args, 0, rotation);
         s.module = int(args.integer(1, std::max(1, dotsPerMm / 4), 1, 10));
         s.height = 0;
+    } else if (command == "BR") {
+        // GS1 DataBar: the kind, the module (magnification) and the linear part's height.
+        static const int kinds[] = {BARCODE_DBAR_OMN,    BARCODE_DBAR_OMN, BARCODE_DBAR_STK,
+                                    BARCODE_DBAR_OMNSTK, BARCODE_DBAR_LTD, BARCODE_DBAR_EXP};
+        const auto kind = int(args.integer(1, 1, 1, 12));
+        if (kind > 6)
+            return std::nullopt; // the EAN/UPC and composite kinds are not drawn
+        s.symbology = kinds[kind - 1];
+        s.rotation = orientation(args, 0, rotation);
+        s.module = int(args.integer(2, std::max(1, dotsPerMm / 4), 1, 10));
+        s.height = int(args.integer(4, 25, 1, MaxHeight));
+        if (kind == 6) {
+            s.inputMode = GS1_MODE | (data.contains('(') ? GS1PARENS_MODE : 0);
+        } else {
+            s.data = digits(data).left(13);
+        }
     } else if (command == "B7") {
         s.symbology = BARCODE_PDF417;
         s.rotation = orientation(args, 0, rotation);

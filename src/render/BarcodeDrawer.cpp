@@ -77,8 +77,16 @@ QString draw(LabelCanvas& canvas, const BarcodeSpec& spec, const FieldPlacement:
     const bool matrix = spec.height <= 0;
     const QList<double> edges = matrix ? QList<double>() : columnEdges(s, spec);
     const double barsWidth = matrix ? double(s.width) * spec.module : edges.last();
-    const double rowHeight = matrix ? spec.module : spec.height;
-    const double barsHeight = rowHeight * s.rows;
+    // Rows are the field's height each (a matrix's the module), but the one-module separator
+    // rows of stacked codes stay one module high.
+    QList<double> rowTops(s.rows + 1, 0);
+    for (int row = 0; row < s.rows; ++row) {
+        const bool separator =
+            !matrix && s.rows > 1 && s.row_height[row] > 0 && s.row_height[row] <= 1.5f;
+        rowTops[row + 1] =
+            rowTops[row] + (matrix || separator ? double(spec.module) : double(spec.height));
+    }
+    const double barsHeight = rowTops.last();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(s.text));
     const bool withText = !matrix && spec.text != BarcodeSpec::Text::None && !text.isEmpty();
     const ZplFont font = textFont(spec);
@@ -92,7 +100,8 @@ QString draw(LabelCanvas& canvas, const BarcodeSpec& spec, const FieldPlacement:
         return {};
     QPainter& p = painter.painter();
     for (int row = 0; row < s.rows; ++row) {
-        const double y = barsTop + row * rowHeight;
+        const double y = barsTop + rowTops[row];
+        const double rowHeight = rowTops[row + 1] - rowTops[row];
         for (int column = 0; column < s.width;) {
             if (!isSet(s, row, column)) {
                 ++column;

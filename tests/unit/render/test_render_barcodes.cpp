@@ -40,6 +40,9 @@ const Symbology symbologies[] = {
     {"ean8", "^BY%1^B8%2,80,N^FD1234567", ZXing::BarcodeFormat::EAN8, "12345670"},
     {"upcA", "^BY%1^BU%2,80,N^FD12345678901", ZXing::BarcodeFormat::UPCA, "123456789012"},
     {"upcE", "^BY%1^B9%2,80,N^FD0123456", ZXing::BarcodeFormat::UPCE, "01234565"},
+    {"dataBar", "^BR%2,1,%1,,80^FD0123456789012", ZXing::BarcodeFormat::DataBar, "01234567890128"},
+    {"dataBarExpanded", "^BR%2,6,%1,,80^FD(01)09521234543213(3103)000123",
+     ZXing::BarcodeFormat::DataBarExpanded, "(01)09521234543213(3103)000123"},
     {"pdf417", "^BY%1^B7%2,%3,5^FDSKELVANE", ZXing::BarcodeFormat::PDF417, "SKELVANE"},
     {"dataMatrix", "^BX%2,%1,200^FDSKELVANE", ZXing::BarcodeFormat::DataMatrix, "SKELVANE"},
     {"aztec", "^B0%2,%1^FDSKELVANE", ZXing::BarcodeFormat::Aztec, "SKELVANE"},
@@ -146,6 +149,21 @@ TEST(RenderBarcodeLayout, interpretationLineBelowOrAboveAndTypesetOnTheBars) {
     EXPECT_EQ(ink("^FT50,160^BCN,60,N^FD1234"), bars);
     // ^BY's height when the command gives none.
     EXPECT_EQ(ink("^BY2,3,33^FO50,100^BCN,,N^FD1234").height(), 33);
+}
+
+// zxing-cpp does not read stacked DataBar; its size is checked instead: 50 modules wide, two
+// rows of the field's height around a separator row one module high.
+TEST(RenderBarcodeLayout, stackedDataBarBySize) {
+    for (const int module : {2, 3, 6}) {
+        const QByteArray field = "^BRN,3," + QByteArray::number(module) + ",,40^FD0123456789012";
+        const RenderResult r =
+            RenderTest::renderAt("^XA^PW800^LL400^FO50,50" + field + "^FS^XZ", 8);
+        ASSERT_TRUE(r.skipped.isEmpty());
+        const QRect ink = RenderTest::inkBounds(r.labels.value(0));
+        EXPECT_EQ(ink.topLeft(), QPoint(50, 50));
+        EXPECT_EQ(ink.width(), 50 * module);
+        EXPECT_EQ(ink.height(), 80 + module);
+    }
 }
 
 TEST(RenderBarcodeLayout, undrawableDataOrSymbologySkippedAndCounted) {
