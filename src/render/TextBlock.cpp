@@ -37,10 +37,17 @@ TextBlock::TextBlock(const QString& text, const ZplFont& font, const FieldBlock&
                     used = 0;
                     continue;
                 }
-                // Alone and still too wide: as much of it as fits, at least one character.
+                // Alone and still too wide: as much of it as fits, at least one character,
+                // found by halving so that a long word costs n log n, not n squared.
                 qsizetype fits = 1;
-                while (fits < word.size() && font.width(word.left(fits + 1)) <= limit())
-                    ++fits;
+                qsizetype tooMany = word.size();
+                while (tooMany - fits > 1) {
+                    const qsizetype middle = fits + (tooMany - fits) / 2;
+                    if (font.width(word.left(middle)) <= limit())
+                        fits = middle;
+                    else
+                        tooMany = middle;
+                }
                 place({word.left(fits)}, false, font, block);
                 word = word.mid(fits);
             }

@@ -95,6 +95,10 @@ void ZplInterpreter::command(const ZplToken& token, const ZplTokenizer& rest) {
     }
     if (!m_canvas)
         return; // outside a label nothing is drawn
+    if (m_canvas->overBudget()) {
+        refuse(QStringLiteral("The label draws too much to be drawn."));
+        return;
+    }
     if (m_storing && !is(token, "XZ"))
         return;
     if (storedCommand(token, rest) || labelCommand(token) || fieldCommand(token) ||
@@ -133,8 +137,10 @@ void ZplInterpreter::beginLabel(const ZplTokenizer& rest) {
                    .arg(MaxDots / 1'000'000));
         return;
     }
-    // Room to draw every dot a hundred times over: far beyond any real label.
-    m_canvas = std::make_unique<LabelCanvas>(int(width), int(height), width * height * 100);
+    // Room to draw every dot twenty times over (and a million more for small labels): far
+    // beyond any real label, which covers its dots two or three times.
+    m_canvas =
+        std::make_unique<LabelCanvas>(int(width), int(height), width * height * 20 + 1'000'000);
     m_field = FieldState{};
     m_recall.clear();
     m_fieldValues.clear();

@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "~DG,,,^XG,99,99^IM^XA^XGR:NONE.GRF^XZ",
                       "^XA^XA^XA^FO^FT^FB^TB^A^A@^CF^CFZ,0,0^BY0,0,0^FW^FWX^PW^LL^XZ^XZ",
                       QByteArray("^XA^PW1^LL1^XZ").repeated(2000),
+                      // A word a little too wide for its block, in the proportional font.
+                      "^XA^FO0,0^A0N,1,1^FB2000,2^FD" + QByteArray(20000, 'i') + "^FS^XZ",
+                      QByteArray("^XA") + QByteArray("^FO0,0^A0N,2000,2000^FDW^FS").repeated(5000) +
+                          "^XZ",
                       QByteArray("^XA^FO1,1^FR^GB5,5,5^FS").repeated(3000) + "^XZ"));
 
 // Damaged versions of real labels: bytes flipped, cut and repeated at random (seeded).
