@@ -111,6 +111,7 @@ std::optional<BarcodeSpec> spec(const QByteArray& command, const CommandArgs& ar
                                 const QByteArray& data, const LabelState& label, char rotation,
                                 int dotsPerMm) {
     BarcodeSpec s;
+    s.dotsPerMm = dotsPerMm;
     s.module = label.moduleWidth;
     s.height = label.barHeight;
     s.data = data;
@@ -192,6 +193,21 @@ std::optional<BarcodeSpec> spec(const QByteArray& command, const CommandArgs& ar
             s.inputMode = GS1_MODE | (data.contains('(') ? GS1PARENS_MODE : 0);
         } else {
             s.data = digits(data).left(13);
+        }
+    } else if (command == "BD") {
+        // MaxiCode: modes 2 and 3 carry a structured primary message, the first fifteen bytes:
+        // class of service (3), country (3), postal code (9, or 6 in mode 3); zint takes it as
+        // postal code, country, class.
+        const auto mode = int(args.integer(0, 2, 2, 6));
+        s.symbology = BARCODE_MAXICODE;
+        s.option1 = mode;
+        s.height = 0;
+        s.module = 0; // drawn at its fixed size
+        s.rotation = 'N';
+        if (mode <= 3) {
+            const QByteArray head = data.left(15);
+            s.primary = head.mid(6) + head.mid(3, 3) + head.left(3);
+            s.data = data.mid(15);
         }
     } else if (command == "B7") {
         s.symbology = BARCODE_PDF417;

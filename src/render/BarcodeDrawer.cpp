@@ -3,6 +3,7 @@
 
 #include "render/BarcodeSpec.h"
 #include "render/FieldPainter.h"
+#include "render/LabelCanvas.h"
 #include "render/ZplFont.h"
 
 #include <zint.h>
@@ -54,6 +55,31 @@ ZplFont textFont(const BarcodeSpec& spec) {
     return *ZplFont::choose(FontChoice{'A', 9 * magnification, 5 * magnification});
 }
 
+// MaxiCode's hexagons and rings come from zint's own picture of the symbol, brought to the
+// symbol's fixed size of 28.14 x 26.91 mm (1.11 x 1.054 in) by nearest neighbour.
+QString drawMaxiCode(LabelCanvas& canvas, zint_symbol& symbol, const FieldPlacement::Origin& origin,
+                     Ink ink, int dotsPerMm) {
+    symbol.scale = 4;
+    if (ZBarcode_Buffer(&symbol, 0) >= ZINT_ERROR || !symbol.bitmap)
+        return QString::fromLatin1(symbol.errtxt);
+    const int width = int(std::lround(28.14 * dotsPerMm));
+    const int height = int(std::lround(26.91 * dotsPerMm));
+    QImage mask(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        const int sy =
+            std::min(symbol.bitmap_height - 1, (2 * y + 1) * symbol.bitmap_height / (2 * height));
+        uchar* row = mask.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int sx =
+                std::min(symbol.bitmap_width - 1, (2 * x + 1) * symbol.bitmap_width / (2 * width));
+            row[x] = symbol.bitmap[3 * (qsizetype(sy) * symbol.bitmap_width + sx)] < 128 ? 255 : 0;
+        }
+    }
+    canvas.drawMask(mask, qint64(origin.x), qint64(origin.typeset ? origin.y - height : origin.y),
+                    ink);
+    return {};
+}
+
 } // namespace
 
 QString draw(LabelCanvas& canvas, const BarcodeSpec& spec, const FieldPlacement::Origin& origin,
@@ -68,11 +94,14 @@ QString draw(LabelCanvas& canvas, const BarcodeSpec& spec, const FieldPlacement:
     symbol->option_2 = spec.option2;
     symbol->option_3 = spec.option3;
     symbol->show_hrt = spec.text != BarcodeSpec::Text::None;
+    qstrncpy(symbol->primary, spec.primary.constData(), sizeof symbol->primary);
     const int status =
         ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(spec.data.constData()),
                         int(spec.data.size()));
     if (status >= ZINT_ERROR)
         return QString::fromLatin1(symbol->errtxt);
+    if (spec.symbology == BARCODE_MAXICODE)
+        return drawMaxiCode(canvas, *symbol, origin, ink, spec.dotsPerMm);
     const zint_symbol& s = *symbol;
     const bool matrix = spec.height <= 0;
     const QList<double> edges = matrix ? QList<double>() : columnEdges(s, spec);

@@ -13,9 +13,11 @@ struct BarcodeSpec {
     int option2 = 0;
     int option3 = 0;
     QByteArray data;
+    QByteArray primary; // MaxiCode's structured message
     char rotation = 'N';
     int module = 2;   // the narrow bar, or a matrix module's side
     double ratio = 0; // wide to narrow for two-width codes; 0 for the others
     int height = 10;  // bars, or each row of a stacked code; 0 for matrix codes
     Text text = Text::None;
+    int dotsPerMm = 8; // for symbols of a fixed physical size
 };

@@ -24,6 +24,9 @@ struct Symbology {
     ZXing::BarcodeFormat format;
     std::string decoded;
     bool twoWidths = false; // wide elements are the ^BY ratio (3) times the module
+    // Drawn at its fixed size in millimetres (MaxiCode's hexagons have no module in dots); the
+    // symbol is checked to fill that size instead.
+    QSizeF fixedMm{};
 };
 
 const Symbology symbologies[] = {
@@ -46,6 +49,31 @@ const Symbology symbologies[] = {
     {"pdf417", "^BY%1^B7%2,%3,5^FDSKELVANE", ZXing::BarcodeFormat::PDF417, "SKELVANE"},
     {"dataMatrix", "^BX%2,%1,200^FDSKELVANE", ZXing::BarcodeFormat::DataMatrix, "SKELVANE"},
     {"aztec", "^B0%2,%1^FDSKELVANE", ZXing::BarcodeFormat::Aztec, "SKELVANE"},
+    // MaxiCode, mode 2: the primary message (class 001, country 840, postal code 152382802)
+    // comes back inside the secondary one. Upright whatever the field's rotation.
+    {"maxiCode",
+     "^BY%1^FW%2^BD2^FD001840152382802[)>\x1e"
+     "01\x1d"
+     "961Z00004951\x1dUPSN\x1d"
+     "06X610\x1d"
+     "159\x1d"
+     "1234567\x1d"
+     "1/1\x1d\x1dY\x1d"
+     "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04",
+     ZXing::BarcodeFormat::MaxiCode,
+     "[)>\x1e"
+     "01\x1d"
+     "96152382802\x1d"
+     "840\x1d"
+     "001\x1d"
+     "1Z00004951\x1dUPSN\x1d"
+     "06X610\x1d"
+     "159\x1d"
+     "1234567\x1d"
+     "1/1\x1d\x1dY\x1d"
+     "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04",
+     false,
+     {28.14, 26.91}},
     // QR codes print upright whatever the field's rotation.
     {"qrCode", "^FW%2^BQN,2,%1^FDQA,SKELVANE", ZXing::BarcodeFormat::QRCode, "SKELVANE"},
     {"qrCodeManualBytes", "^BQN,2,%1^FDHM,B0008SKELVANE", ZXing::BarcodeFormat::QRCode, "SKELVANE"},
@@ -112,6 +140,15 @@ TEST_P(RenderBarcode, decodesToItsDataWithExactModules) {
     ASSERT_FALSE(RenderTest::inkBounds(image).isEmpty());
     EXPECT_EQ(decode(image, symbology.format, module), symbology.decoded);
 
+    if (!symbology.fixedMm.isEmpty()) {
+        const QRect ink = RenderTest::inkBounds(image);
+        EXPECT_EQ(ink.topLeft(), QPoint(100, 100));
+        EXPECT_LE(ink.width(), qRound(symbology.fixedMm.width() * dotsPerMm));
+        EXPECT_GE(ink.width(), qRound(symbology.fixedMm.width() * dotsPerMm) - 2);
+        EXPECT_LE(ink.height(), qRound(symbology.fixedMm.height() * dotsPerMm));
+        EXPECT_GE(ink.height(), qRound(symbology.fixedMm.height() * dotsPerMm) - 2);
+        return;
+    }
     const bool upright = symbology.format == ZXing::BarcodeFormat::QRCode;
     const std::set<int> runs = runLengths(image, upright || rotation == 'N' || rotation == 'I');
     EXPECT_EQ(*runs.begin(), module);
