@@ -53,12 +53,12 @@ AboutWindow::AboutWindow(const QString& version, const QString& webSite, QWidget
 
     layout->addWidget(
         selectableLabel(QStringLiteral("Version: ") + version, QStringLiteral("VersionLbl"), this));
-    layout->addWidget(selectableLabel(
-        QStringLiteral("Licence: GPL-3.0-or-later (GNU GPL version 3 or later)"),
-        QStringLiteral("LicenceLbl"), this));
+    layout->addWidget(
+        selectableLabel(QStringLiteral("Licence: GPL-3.0-or-later (GNU GPL version 3 or later)"),
+                        QStringLiteral("LicenceLbl"), this));
     // A link the desktop opens in the browser; reached by Tab and opened with Enter.
-    auto* site = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(webSite.toHtmlEscaped()),
-                            this);
+    auto* site =
+        new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(webSite.toHtmlEscaped()), this);
     site->setObjectName(QStringLiteral("WebSiteLbl"));
     site->setTextFormat(Qt::RichText);
     site->setTextInteractionFlags(Qt::TextBrowserInteraction);

@@ -26,6 +26,11 @@ void PathLabel::resizeEvent(QResizeEvent* event) {
     elide();
 }
 
+void PathLabel::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    elide();
+}
+
 void PathLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)

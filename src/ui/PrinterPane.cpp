@@ -121,8 +121,8 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_showInPop = new QComboBox(this);
     m_showInPop->setObjectName(QStringLiteral("ShowInPop"));
     // The toolkit shows a menu text as it is: one ampersand.
-    m_showInPop->addItems({QStringLiteral("Window List Only"),
-                           QStringLiteral("Window List & Tray"), QStringLiteral("Tray Only")});
+    m_showInPop->addItems({QStringLiteral("Window List Only"), QStringLiteral("Window List & Tray"),
+                           QStringLiteral("Tray Only")});
     m_showInPop->setToolTip(QStringLiteral(
         "Where Skelvane shows itself: in the window list while this window is open, and in the "
         "tray all the time."));
@@ -293,10 +293,11 @@ void PrinterPane::onShowInChosen(int row) {
 
 void PrinterPane::showTranslateNote() {
     // The exact translation scales images too.
-    m_translateNote->setText(m_transExactChk->isChecked()
-                                 ? QStringLiteral("Please note this will only work with ZPL files.")
-                                 : QStringLiteral("Please note this will only work with ZPL files.\n"
-                                                  "Images will not be scaled."));
+    m_translateNote->setText(
+        m_transExactChk->isChecked()
+            ? QStringLiteral("Please note this will only work with ZPL files.")
+            : QStringLiteral("Please note this will only work with ZPL files.\n"
+                             "Images will not be scaled."));
 }
 
 void PrinterPane::onStartupClicked() {

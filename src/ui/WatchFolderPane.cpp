@@ -246,9 +246,9 @@ void WatchFolderPane::onWatchToggled(bool on) {
 }
 
 void WatchFolderPane::onSetWatchFolder() {
-    const QString folder = existingFolder(
-        m_chooser.chooseFolder(window(), QStringLiteral("Select a folder to watch for files to print."),
-                               startFolder(m_watchFolder)));
+    const QString folder = existingFolder(m_chooser.chooseFolder(
+        window(), QStringLiteral("Select a folder to watch for files to print."),
+        startFolder(m_watchFolder)));
     if (folder.isEmpty())
         return;
     showWatchFolder(folder);
@@ -300,9 +300,9 @@ void WatchFolderPane::onAfterPrintChosen(int segment) {
 }
 
 void WatchFolderPane::onSetMoveFolder() {
-    const QString folder = existingFolder(
-        m_chooser.chooseFolder(window(), QStringLiteral("Select a folder to move files to after print."),
-                               startFolder(m_moveFolder)));
+    const QString folder = existingFolder(m_chooser.chooseFolder(
+        window(), QStringLiteral("Select a folder to move files to after print."),
+        startFolder(m_moveFolder)));
     if (folder.isEmpty())
         return;
     showMoveFolder(folder);
