@@ -131,8 +131,8 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     grid->addWidget(m_showInPop, row++, 1);
     // Without a tray icon, nothing is left on screen after "Hide".
     m_showInNote =
-        new QLabel(QStringLiteral("After Hide nothing is on screen: start Skelvane again to "
-                                  "bring this window back."),
+        new QLabel(QStringLiteral("Hide leaves nothing on screen: start Skelvane again to come "
+                                  "back."),
                    this);
     m_showInNote->setObjectName(QStringLiteral("showInNoteLbl"));
     m_showInNote->setWordWrap(true);

@@ -43,7 +43,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Appearance::accent(palette()));
 
     const QColor iconColour = selected ? QColor(Qt::white)
-                              : dark   ? QColor(80, 80, 82)
+                              : dark   ? QColor(160, 160, 163)
                                        : QColor(Qt::black);
     const qreal ratio = devicePixelRatioF();
     const QImage icon =

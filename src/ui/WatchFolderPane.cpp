@@ -137,6 +137,8 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     auto* afterPrintLbl = new QLabel(QStringLiteral("After printing:"), this);
     afterPrintLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     afterPrintRow->addWidget(afterPrintLbl);
+    // The segments' frame would otherwise touch the label's colon.
+    afterPrintRow->addSpacing(6);
     afterPrintRow->addWidget(m_afterPrintBox);
     afterPrintRow->addStretch(1);
     grid->addLayout(afterPrintRow, row++, 0, 1, 3);

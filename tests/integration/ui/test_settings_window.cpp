@@ -261,9 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"displayStyles", "ShowInPop", "Window List Only|Window List & Tray|Tray Only",
                   nullptr},
         WordsCase{"howToComeBack", "showInNoteLbl",
-                  "After Hide nothing is on screen: start Skelvane again to bring this window "
-                  "back.",
-                  nullptr}),
+                  "Hide leaves nothing on screen: start Skelvane again to come back.", nullptr}),
     [](const ::testing::TestParamInfo<WordsCase>& row) { return std::string(row.param.name); });
 
 // The widgets of the window that do not show at their size hint, or reach out of the window or
