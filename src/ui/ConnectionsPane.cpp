@@ -2,9 +2,9 @@
 #include "ui/ConnectionsPane.h"
 
 #include "platform/Alerts.h"
-#include "settings/RandomText.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
+#include "settings/RandomText.h"
 
 #include <QApplication>
 #include <QCheckBox>
