@@ -93,12 +93,11 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_transToPop->setObjectName(QStringLiteral("transToPop"));
     grid->addWidget(PaneLayout::label(QStringLiteral("To:"), m_transToPop, this), row, 0);
     grid->addWidget(m_transToPop, row++, 1);
-    auto* warning = new QLabel(QStringLiteral("Please note this will only work with ZPL files.\n"
-                                              "Images will not be scaled."),
-                               this);
-    warning->setObjectName(QStringLiteral("translateWarningLbl"));
-    warning->setAlignment(Qt::AlignCenter);
-    grid->addWidget(warning, row++, 0, 1, 2);
+    m_translateNote = new QLabel(this);
+    m_translateNote->setObjectName(QStringLiteral("translateWarningLbl"));
+    m_translateNote->setAlignment(Qt::AlignCenter);
+    grid->addWidget(m_translateNote, row++, 0, 1, 2);
+    showTranslateNote();
     grid->addWidget(PaneLayout::separator(this), row++, 0, 1, 2);
 
     m_notifChk = checkBox(QStringLiteral("Show Notifications For Print Jobs"),
@@ -115,18 +114,33 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_jobProblemsChk->setChecked(true);
     grid->addWidget(m_jobProblemsChk, row++, 1);
     m_startupChk = checkBox(QStringLiteral("Launch Skelvane At Login"),
-                            QStringLiteral("Launch Skelvane when the computer starts."), this);
+                            QStringLiteral("Launch Skelvane when you log in."), this);
     m_startupChk->setObjectName(QStringLiteral("startupChk"));
     grid->addWidget(m_startupChk, row++, 1);
 
     m_showInPop = new QComboBox(this);
     m_showInPop->setObjectName(QStringLiteral("ShowInPop"));
     // The toolkit shows a menu text as it is: one ampersand.
-    m_showInPop->addItems({QStringLiteral("Dock Only"), QStringLiteral("Dock & MenuBar"),
-                           QStringLiteral("Menubar Only")});
+    m_showInPop->addItems({QStringLiteral("Window List Only"), QStringLiteral("Window List & Tray"),
+                           QStringLiteral("Tray Only")});
+    m_showInPop->setToolTip(QStringLiteral(
+        "Where Skelvane shows itself: in the window list while this window is open, and in the "
+        "tray all the time."));
     m_showInPop->setCurrentIndex(2);
     grid->addWidget(PaneLayout::label(QStringLiteral("Show &In:"), m_showInPop, this), row, 0);
     grid->addWidget(m_showInPop, row++, 1);
+    // Without a tray icon, nothing is left on screen after "Hide".
+    m_showInNote =
+        new QLabel(QStringLiteral("Hide leaves nothing on screen: start Skelvane again to come "
+                                  "back."),
+                   this);
+    m_showInNote->setObjectName(QStringLiteral("showInNoteLbl"));
+    m_showInNote->setWordWrap(true);
+    QSizePolicy keepRoom = m_showInNote->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_showInNote->setSizePolicy(keepRoom);
+    m_showInNote->setVisible(false);
+    grid->addWidget(m_showInNote, row++, 1);
     grid->setRowStretch(row, 1);
 
     connect(m_printerPop, &QComboBox::currentIndexChanged, this, &PrinterPane::onPrinterRowChanged);
@@ -147,6 +161,10 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
             [this](bool on) { storeFlag(QStringLiteral("showJobProblems"), on); });
     connect(m_startupChk, &QCheckBox::clicked, this, &PrinterPane::onStartupClicked);
     connect(m_showInPop, &QComboBox::currentIndexChanged, this, &PrinterPane::onShowInChosen);
+    // What the pane says follows what is shown, while loading too.
+    connect(m_transExactChk, &QCheckBox::toggled, this, &PrinterPane::showTranslateNote);
+    connect(m_showInPop, &QComboBox::currentIndexChanged, this,
+            [this](int style) { m_showInNote->setVisible(style == 0); });
     // Whoever lists the printers again (the choice dialog, say), the pop-ups follow.
     connect(&m_catalog, &PrinterCatalog::reloaded, this, [this] {
         fillPrinters();
@@ -271,6 +289,15 @@ void PrinterPane::onShowInChosen(int row) {
         return;
     // The application follows "DisplayStyle" with its status item and the window's taskbar entry.
     store(QStringLiteral("DisplayStyle"), qint64(row));
+}
+
+void PrinterPane::showTranslateNote() {
+    // The exact translation scales images too.
+    m_translateNote->setText(
+        m_transExactChk->isChecked()
+            ? QStringLiteral("Please note this will only work with ZPL files.")
+            : QStringLiteral("Please note this will only work with ZPL files.\n"
+                             "Images will not be scaled."));
 }
 
 void PrinterPane::onStartupClicked() {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <functional>
@@ -33,6 +34,13 @@ std::function<bool(QWidget*)> isChecked(bool on) {
 }
 std::function<bool(QWidget*)> isEnabled(bool on) {
     return [on](QWidget* w) { return w->isEnabled() == on; };
+}
+std::function<bool(QWidget*)> isShown(bool on) {
+    return [on](QWidget* w) { return w->isVisibleTo(w->window()) == on; };
+}
+std::function<bool(QWidget*)> reads(const char* text) {
+    return
+        [text](QWidget* w) { return static_cast<QLabel*>(w)->text() == QString::fromUtf8(text); };
 }
 
 class PrinterPaneLoading : public SettingsWindowFixture,
@@ -72,9 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"exactMissingIsOff", "TranslateDPI:True\r", "transExactChk", isChecked(false)},
         LoadCase{"exactFollowsTranslate", "TranslateDPI:False\rTranslateExact:True\r",
                  "transExactChk", isEnabled(false)},
-        LoadCase{"dockOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Dock Only")},
-        LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop",
-                 showsRow("Menubar Only")}),
+        LoadCase{"windowListOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Window List Only")},
+        LoadCase{"windowListAndTray", "DisplayStyle:1\r", "ShowInPop",
+                 showsRow("Window List & Tray")},
+        LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop", showsRow("Tray Only")},
+        // Only the style without a tray icon leaves nothing on screen after "Hide".
+        LoadCase{"windowListOnlySaysHowToComeBack", "DisplayStyle:0\r", "showInNoteLbl",
+                 isShown(true)},
+        LoadCase{"trayNeedsNoNote", "DisplayStyle:1\r", "showInNoteLbl", isShown(false)},
+        // The exact translation scales images; the first one does not.
+        LoadCase{"imagesNoteWithoutExact", "TranslateDPI:True\rTranslateExact:False\r",
+                 "translateWarningLbl",
+                 reads("Please note this will only work with ZPL files.\nImages will not be "
+                       "scaled.")},
+        LoadCase{"noImagesNoteWithExact", "TranslateDPI:True\rTranslateExact:True\r",
+                 "translateWarningLbl", reads("Please note this will only work with ZPL files.")}),
     [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
@@ -169,9 +189,15 @@ TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {
     auto* exact = child<QCheckBox>(QStringLiteral("transExactChk"));
     EXPECT_TRUE(exact->isEnabled());
     EXPECT_EQ(exact->accessibleName(), QStringLiteral("Keep printed sizes exactly"));
+    auto* note = child<QLabel>(QStringLiteral("translateWarningLbl"));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Images will not be scaled.")));
     exact->click();
     EXPECT_EQ(stored(QStringLiteral("TranslateExact")), QStringLiteral("True"));
     EXPECT_TRUE(app().settings().translateExact());
+    EXPECT_FALSE(note->text().contains(QStringLiteral("Images")));
+    exact->click();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Images will not be scaled.")));
+    exact->click();
     child<QCheckBox>(QStringLiteral("TransSizeChk"))->click();
     EXPECT_FALSE(exact->isEnabled());
     EXPECT_FALSE(from->isEnabled());
@@ -183,13 +209,17 @@ TEST_F(PrinterPaneTest, showInMakesAndRemovesTheStatusItemAndTaskbarEntry) {
     auto* showIn = child<QComboBox>(QStringLiteral("ShowInPop"));
     EXPECT_FALSE(window().hasTaskbarEntry());
 
-    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Dock Only")));
+    auto* note = child<QLabel>(QStringLiteral("showInNoteLbl"));
+    EXPECT_FALSE(note->isVisibleTo(&window()));
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Window List Only")));
+    EXPECT_TRUE(note->isVisibleTo(&window()));
     EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("0"));
     ASSERT_EQ(wanted.count(), 1);
     EXPECT_FALSE(wanted.takeFirst().at(0).toBool());
     EXPECT_TRUE(window().hasTaskbarEntry());
 
-    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Menubar Only")));
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Tray Only")));
+    EXPECT_FALSE(note->isVisibleTo(&window()));
     EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("2"));
     ASSERT_EQ(wanted.count(), 1);
     EXPECT_TRUE(wanted.takeFirst().at(0).toBool());
