@@ -196,8 +196,11 @@ bool DispatchQueue::chooseTarget(Work& work) {
     return m_chosen;
 }
 
-// The dialog names the file about to print and counts the others its answer covers.
+// The dialog names the file about to print and counts the others its answer covers. Only a
+// dialog needs it, and counting looks at every file left.
 QString DispatchQueue::choiceTitle(const Work& work) {
+    if ((work.request.target && work.request.target->printer) || !m_services.settings.askPrinter())
+        return {};
     const auto rest = work.files.cbegin() + work.next + 1;
     const qsizetype more = std::count_if(rest, work.files.cend(), [&](const FoundFile& found) {
         return !isPassedOver(work, found);
