@@ -2,6 +2,7 @@
 #include "intake/DispatchQueue.h"
 
 #include "intake/AfterPrint.h"
+#include "intake/ChoiceTitle.h"
 #include "intake/FileGathering.h"
 #include "intake/PrintJournal.h"
 #include "platform/Alerts.h"
@@ -141,15 +142,7 @@ void DispatchQueue::step() {
             pump();
             return;
         }
-        const FoundFile& found = work.files[work.next];
-        const QString path = found.path();
-        // Only regular files: folders named like label files, pipes and devices are passed over.
-        // A PDF that the settings keep from printing is left alone rather than counted and
-        // removed.
-        const bool passedOver =
-            (watched && !m_watched.isReady(path)) || path.isEmpty() || !QFileInfo(path).isFile() ||
-            (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed());
-        if (passedOver) {
+        if (isPassedOver(work, work.files[work.next])) {
             ++work.next;
             continue;
         }
@@ -158,13 +151,22 @@ void DispatchQueue::step() {
         if (!work.target && !chooseTarget(work))
             return; // the user's answer goes on with this very file
         if (!work.target) {
-            work.next = work.files.size();
+            dropRest(work);
             break;
         }
         if (printNext(work))
             return;
     }
     finish();
+}
+
+// Only regular files: folders named like label files, pipes and devices are passed over. A PDF
+// that the settings keep from printing is left alone rather than counted and removed.
+bool DispatchQueue::isPassedOver(const Work& work, const FoundFile& found) {
+    const QString path = found.path();
+    return (!isInteractive(work.request) && !m_watched.isReady(path)) || path.isEmpty() ||
+           !QFileInfo(path).isFile() ||
+           (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed());
 }
 
 // Hands the file at work.next to CUPS; true when lpr was started (its end goes on).
@@ -181,9 +183,10 @@ bool DispatchQueue::chooseTarget(Work& work) {
     Alerts::Capture capture(m_services.alerts);
     m_choosing = true;
     m_chosen = false;
-    m_services.chooser.choose(m_batch.selection(), work.request.target, this,
-                              [this](const std::optional<PrintTarget>& target) {
-                                  m_current->target = target;
+    m_services.chooser.choose(m_batch.selection(), work.request.target, choiceTitle(work), this,
+                              [this](const PrinterChooser::Choice& choice) {
+                                  m_current->target = choice.target;
+                                  m_current->result.cancelled = choice.cancelled;
                                   m_chosen = true;
                                   if (!m_choosing)
                                       onChosenLater();
@@ -193,14 +196,37 @@ bool DispatchQueue::chooseTarget(Work& work) {
     return m_chosen;
 }
 
+// The dialog names the file about to print and counts the others its answer covers. Only a
+// dialog needs it, and counting looks at every file left.
+QString DispatchQueue::choiceTitle(const Work& work) {
+    if ((work.request.target && work.request.target->printer) || !m_services.settings.askPrinter())
+        return {};
+    const auto rest = work.files.cbegin() + work.next + 1;
+    const qsizetype more = std::count_if(rest, work.files.cend(), [&](const FoundFile& found) {
+        return !isPassedOver(work, found);
+    });
+    return ChoiceTitle::of(QFileInfo(work.files[work.next].path()).fileName(), work.request.origin,
+                           more);
+}
+
 // The user answered while the dispatch waited: it goes on with the file it stopped at.
 void DispatchQueue::onChosenLater() {
     Work& work = *m_current;
     if (!work.target)
-        work.next = work.files.size();
+        dropRest(work);
     else if (printNext(work))
         return;
     step();
+}
+
+// No printer for this dispatch: its files stay as they are. Watched files the user declined
+// wait until they change, or the dialog would come back at every look.
+void DispatchQueue::dropRest(Work& work) {
+    if (work.result.cancelled && !isInteractive(work.request)) {
+        for (qsizetype i = work.next; i < work.files.size(); ++i)
+            m_watched.decline(work.files[i].path());
+    }
+    work.next = work.files.size();
 }
 
 // Starts handing one file to CUPS; false when it cannot go at all (then nothing follows).

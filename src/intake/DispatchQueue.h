@@ -87,6 +87,9 @@ private:
     void step();
     bool chooseTarget(Work& work);
     void onChosenLater();
+    bool isPassedOver(const Work& work, const FoundFile& found);
+    QString choiceTitle(const Work& work);
+    void dropRest(Work& work);
     bool printNext(Work& work);
     bool printOne(Work& work, const FoundFile& found);
     void onPrinted(const QString& path, const FileIdentity& identity, const QString& submission,

@@ -109,7 +109,7 @@ std::function<void(const DispatchResult&)> RemoteJob::pdfNotice() const {
     const QString source = m_address.isEmpty() ? m_file.nativePath() : m_address;
     Alerts& alerts = m_alerts;
     return [&alerts, source](const DispatchResult& result) {
-        if (result.handedOver == 0 && result.problems.isEmpty())
+        if (result.handedOver == 0 && result.problems.isEmpty() && !result.cancelled)
             alerts.show(QStringLiteral("%1 was not printed: it is a PDF, and \"Ignore PDF Files\" "
                                        "is on in the settings.")
                             .arg(source));

@@ -21,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* button(const QString& text, const QString& tooltip, const QString& accessibleName,
@@ -174,6 +176,12 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     connect(m_revealWatchBtn, &QPushButton::clicked, this,
             [this] { reveal(m_settings.watchLocation()); });
     connect(m_checkFrqFld, &QLineEdit::textChanged, this, &WatchFolderPane::onFrequencyEdited);
+    // A period below the lowest shows as the one stored once the field is left.
+    connect(m_checkFrqFld, &QLineEdit::editingFinished, this, [this] {
+        const QString text = m_checkFrqFld->text().trimmed();
+        if (!text.isEmpty() && SettingValue::toInt(text) < 1)
+            m_checkFrqFld->setText(QStringLiteral("1"));
+    });
     connect(m_movDelDroppedChk, &QCheckBox::toggled, this, &WatchFolderPane::onMoveDeleteToggled);
     connect(m_afterPrintSeg, &QButtonGroup::idClicked, this, &WatchFolderPane::onAfterPrintChosen);
     connect(m_setMoveLocBtn, &QPushButton::clicked, this, &WatchFolderPane::onSetMoveFolder);
@@ -197,8 +205,9 @@ void WatchFolderPane::load() {
         m_checkFrqFld->setEnabled(m_watchEnableChk->isChecked());
     }
     if (values.contains(QStringLiteral("watchCheckFrequency")))
-        m_checkFrqFld->setText(QString::number(
-            SettingValue::toInt(m_settings.value(QStringLiteral("watchCheckFrequency")))));
+        // The watcher looks at least every second, whatever the file holds.
+        m_checkFrqFld->setText(QString::number(std::max<qint64>(
+            1, SettingValue::toInt(m_settings.value(QStringLiteral("watchCheckFrequency"))))));
     const QString watchLocation =
         SettingValue::toText(m_settings.value(QStringLiteral("watchLocation")));
     if (!watchLocation.trimmed().isEmpty())
@@ -262,8 +271,9 @@ void WatchFolderPane::onFrequencyEdited(const QString& text) {
         return;
     const QString trimmed = text.trimmed();
     // The watcher takes the new period as soon as it is stored.
+    // One second is the lowest period: 0 would ask for a look without pause.
     store(QStringLiteral("watchCheckFrequency"),
-          trimmed.isEmpty() ? qint64(3) : SettingValue::toInt(trimmed));
+          trimmed.isEmpty() ? qint64(3) : std::max<qint64>(1, SettingValue::toInt(trimmed)));
 }
 
 void WatchFolderPane::onMoveDeleteToggled(bool on) {

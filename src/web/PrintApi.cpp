@@ -382,6 +382,8 @@ void PrintApi::dispatchDone(const PrintWork& work, const DispatchResult& result)
         });
     } else if (result.handedOver > 0)
         work.respond(printed({}));
+    else if (result.cancelled)
+        work.respond(error(QStringLiteral("Print Cancelled")));
     else
         work.respond(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
                                                      : result.problems.constFirst()));

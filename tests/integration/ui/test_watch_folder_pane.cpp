@@ -72,9 +72,12 @@ TEST_F(WatchFolderPaneTest, typedFrequencyIsStoredAndTakesEffectAtOnce) {
         const char* field;
         const char* stored;
         int periodMs;
+        const char* left; // the field once Enter has left it
     };
-    for (const Step& step : {Step{"", "", "3", 3000}, Step{"10", "10", "10", 10000},
-                             Step{"7x", "7", "7", 7000}, Step{"1234", "123", "123", 123000}}) {
+    for (const Step& step :
+         {Step{"", "", "3", 3000, ""}, Step{"10", "10", "10", 10000, "10"},
+          Step{"7x", "7", "7", 7000, "7"}, Step{"1234", "123", "123", 123000, "123"},
+          Step{"0", "0", "1", 1000, "1"}, Step{"000", "000", "1", 1000, "1"}}) {
         SCOPED_TRACE(step.typed);
         frequency->setFocus();
         frequency->selectAll();
@@ -83,7 +86,18 @@ TEST_F(WatchFolderPaneTest, typedFrequencyIsStoredAndTakesEffectAtOnce) {
         EXPECT_EQ(frequency->text(), QLatin1String(step.field));
         EXPECT_EQ(stored(QStringLiteral("watchCheckFrequency")), QLatin1String(step.stored));
         EXPECT_EQ(app().app().folderWatcher().periodMs(), step.periodMs);
+        QTest::keyClick(frequency, Qt::Key_Return);
+        EXPECT_EQ(frequency->text(), QLatin1String(step.left));
+        EXPECT_EQ(stored(QStringLiteral("watchCheckFrequency")), QLatin1String(step.stored));
     }
+}
+
+// A period of 0 in the file is used as one second, and shown so.
+TEST_F(WatchFolderPaneTest, zeroFrequencyFromTheFileShowsTheLowest) {
+    open("watchFolder:True\rwatchCheckFrequency:0\r");
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("CheckFrqFld"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(app().app().folderWatcher().periodMs(), 1000);
+    EXPECT_TRUE(fileUnchangedSinceOpening());
 }
 
 TEST_F(WatchFolderPaneTest, afterPrintSegmentsFollowTheMoveToFolder) {

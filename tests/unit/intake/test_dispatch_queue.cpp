@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -502,6 +503,82 @@ TEST_F(Dispatch, printerChoiceIsAwaitedAsAnEventAndTheAnswerGoesOn) {
     EXPECT_EQ(asks, 1);
     EXPECT_EQ(shell.takeCommandLines(),
               (QStringList{lpr(QStringLiteral("Desk_2"), a), lpr(QStringLiteral("Desk_2"), b)}));
+}
+
+// A cancelled choice ends that dispatch cleanly: its file is neither printed nor removed (a link's
+// file would be deleted after printing), the journal keeps nothing, the result says so, and the
+// queue goes on with the next file, which is asked about anew.
+TEST_F(Dispatch, cancelledChoiceLeavesTheFileAloneAndTheNextFilePrints) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    QList<PrinterChoiceModel*> asked;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested,
+                     [&](PrinterChoiceModel& model) { asked.append(&model); });
+    const QString a = write(QStringLiteral("a.zpl"), "a");
+    const QString b = write(QStringLiteral("b.zpl"), "b");
+    std::optional<DispatchResult> first;
+    std::optional<DispatchResult> second;
+    queue.enqueue({FileItem(a), PrintOrigin::RemoteJob, std::nullopt,
+                   [&first](const DispatchResult& result) { first = result; }});
+    queue.enqueue({FileItem(b), PrintOrigin::Dropped, std::nullopt,
+                   [&second](const DispatchResult& result) { second = result; }});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0]->title(), QStringLiteral("Print a.zpl (from a link)"));
+    const PrintTarget before = queue.batch().selection().current();
+    queue.batch().selection().setPrinter(catalog.printer(DeskTwo));
+    asked[0]->cancel();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->cancelled);
+    EXPECT_EQ(first->handedOver, 0);
+    EXPECT_TRUE(first->problems.isEmpty());
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(journal.load().isEmpty());
+    // What the user picked before cancelling is not left behind in the batch.
+    EXPECT_EQ(queue.batch().selection().current(), before);
+
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 2; }, 5000));
+    EXPECT_EQ(asked[1]->title(), QStringLiteral("Print b.zpl"));
+    queue.batch().selection().setPrinter(catalog.printer(DeskTwo));
+    asked[1]->accept(false);
+    ASSERT_TRUE(spinUntil([&] { return second.has_value(); }, 5000));
+    EXPECT_FALSE(second->cancelled);
+    EXPECT_EQ(second->handedOver, 1);
+    // The dialog reads the printers again meanwhile: only the lpr commands count here.
+    QStringList commands = shell.takeCommandLines();
+    commands.removeIf([](const QString& line) { return !line.startsWith(u"lpr "); });
+    EXPECT_EQ(commands, QStringList{lpr(QStringLiteral("Desk_2"), b)});
+    EXPECT_TRUE(QFile::exists(a));
+}
+
+// Declined watched files wait until they change: otherwise the dialog would be back at every
+// look. The title counts the other files the answer covers.
+TEST_F(Dispatch, cancelledWatchedFilesAreNotAskedAboutAgainUntilTheyChange) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    QStringList titles;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested, [&](PrinterChoiceModel& model) {
+        titles.append(model.title());
+        model.cancel();
+    });
+    const QString a = write(QStringLiteral("watched/a.zpl"), "a");
+    write(QStringLiteral("watched/b.zpl"), "b");
+    write(QStringLiteral("watched/c.zpl"), "c");
+    for (int look = 0; look < 3; ++look)
+        dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    ASSERT_EQ(titles.size(), 1);
+    // The folder's files come in the order the file system gives them.
+    EXPECT_TRUE(QRegularExpression::fromWildcard(
+                    QStringLiteral("Print ?.zpl and 2 more files (from the watched folder)"))
+                    .match(titles[0])
+                    .hasMatch())
+        << titles[0].toStdString();
+    EXPECT_FALSE(shell.takeCommandLines().join(u'|').contains(QStringLiteral("lpr")));
+    EXPECT_EQ(QDir(path(QStringLiteral("watched"))).entryList(QDir::Files).size(), 3);
+
+    write(QStringLiteral("watched/a.zpl"), "changed a");
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.value(1), QStringLiteral("Print a.zpl (from the watched folder)"));
+    EXPECT_TRUE(QFile::exists(a));
 }
 
 // Where nobody can answer (no display, the service unit), the dialog never comes: the settings'

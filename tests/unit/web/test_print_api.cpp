@@ -2,6 +2,8 @@
 // The print interface without sockets: requests go straight to PrintApi, against a catalog of
 // fake CUPS queues whose label printers carry the project's PPDs, and a fake shell that takes
 // the lpr commands.
+#include "printers/PrinterChoiceModel.h"
+#include "printers/PrinterChooser.h"
 #include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
@@ -488,6 +490,45 @@ TEST_F(PrintApi, settingsAreNeverChanged) {
     EXPECT_EQ(settings.values().entries(), before);
     EXPECT_EQ(readAll(settings.filePath()), fileBefore);
     EXPECT_EQ(announced, 0);
+}
+
+// A print without "Printer" while "askPrinter" is on waits for the user's answer in the choice
+// dialog, and is answered once it comes: printed, or "Print Cancelled" with nothing printed.
+TEST_F(PrintApi, askedPrintIsAnsweredOnceTheUserAnswers) {
+    const struct {
+        bool print;
+        QByteArray reply;
+        QStringList printed;
+    } cases[] = {
+        {false, errorJson("Print Cancelled"), {}},
+        {true,
+         R"({"Jobs":[],"Status":"Success"})",
+         {QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDasked^FS^XZ")}},
+    };
+    web.app.set(QStringLiteral("askPrinter"), true);
+    PrinterChoiceModel* asked = nullptr;
+    QObject::connect(&web.app.app().printerChooser(), &PrinterChooser::choiceRequested,
+                     [&asked](PrinterChoiceModel& model) { asked = &model; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.print);
+        asked = nullptr;
+        std::optional<QByteArray> reply;
+        api->handle(
+            printRequest(R"({"Data":"^XA^FDasked^FS^XZ","ContentType":"x-application/zpl"})"),
+            [&reply](const QByteArray& answer) { reply = answer; });
+        ASSERT_TRUE(spinUntil([&asked] { return asked != nullptr; }));
+        EXPECT_TRUE(asked->title().endsWith(QStringLiteral(".zpl (from a web page)")))
+            << asked->title().toStdString();
+        EXPECT_FALSE(reply);
+        if (c.print)
+            asked->accept(false);
+        else
+            asked->cancel();
+        ASSERT_TRUE(spinUntil([&reply] { return reply.has_value(); }));
+        EXPECT_EQ(*reply, c.reply);
+        EXPECT_EQ(printed(), c.printed);
+        EXPECT_TRUE(downloadFolderFiles().isEmpty());
+    }
 }
 
 // ---- Print keys ----
