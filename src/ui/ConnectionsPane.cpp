@@ -171,12 +171,15 @@ void ConnectionsPane::updateEnabled() {
     m_authCopyBtn->setEnabled(on && !m_authFld->text().isEmpty());
     // What the service accepts: clients on the loopback addresses only, from any page's origin,
     // and prints only with the token.
-    const QString who = QStringLiteral("eb pages in this computer's browsers, and programs on "
-                                       "this computer, can print through http://localhost:%1 when "
-                                       "they send this token. Other computers cannot reach it.")
-                            .arg(m_settings.webServicePort());
+    const QString text =
+        on ? QStringLiteral("Web pages in this computer's browsers, and programs on this computer, "
+                            "can print through %1 when they send this token. Other computers "
+                            "cannot reach it.")
+           : QStringLiteral("When the web service is on, web pages in this computer's browsers, "
+                            "and programs on this computer, can print through %1 when they send "
+                            "this token. Other computers cannot reach it.");
     m_webInfoLbl->setText(
-        (on ? QStringLiteral("W") : QStringLiteral("When the web service is on, w")) + who);
+        text.arg(QStringLiteral("http://localhost:%1").arg(m_settings.webServicePort())));
 }
 
 void ConnectionsPane::generateToken() {

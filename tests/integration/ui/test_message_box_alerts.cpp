@@ -19,11 +19,15 @@ TEST(MessageBoxAlerts, boxesOpenWithoutWaitingAndKeepTheirTitleWhole) {
     // in the middle of whatever raised the alert. The timer ends such a loop by closing its box.
     bool inside = false;
     bool loopInside = false;
-    QTimer::singleShot(0, [&] {
-        loopInside = inside;
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && inside)
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!inside)
+            return;
+        loopInside = true;
+        if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
+    closer.start(0);
     const QString busy = QStringLiteral(
         "Port 6632 is in use by another program. Choose another port in Connections.");
     inside = true;
@@ -31,7 +35,7 @@ TEST(MessageBoxAlerts, boxesOpenWithoutWaitingAndKeepTheirTitleWhole) {
     alerts.show(busy);
     alerts.show(QStringLiteral("Token Copied")); // already up: raised, not shown twice
     inside = false;
-    spinFor(50);
+    closer.stop();
     EXPECT_FALSE(loopInside);
 
     const QList<QMessageBox*> boxes = alerts.openBoxes();

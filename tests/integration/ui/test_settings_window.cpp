@@ -8,6 +8,7 @@
 #include "ui/AboutWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -60,7 +61,7 @@ TEST_F(SettingsWindowTest, eachTabAnimatesTheWindowToItsHeight) {
         int tab;
         int height;
     };
-    for (const Step& step : {Step{2, 213}, Step{0, 561}, Step{1, 501}, Step{1, 501}}) {
+    for (const Step& step : {Step{2, 393}, Step{0, 561}, Step{1, 501}, Step{1, 501}}) {
         SCOPED_TRACE(step.tab);
         QElapsedTimer clock;
         clock.start();
@@ -86,7 +87,7 @@ TEST_F(SettingsWindowTest, tabsAreReachedAndChosenByKeyboard) {
     tabs[2]->setFocus();
     QTest::keyClick(tabs[2], Qt::Key_Space);
     EXPECT_EQ(window().currentTab(), 2);
-    EXPECT_EQ(window().targetHeight(), 213);
+    EXPECT_EQ(window().targetHeight(), 393);
 }
 
 TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
@@ -96,11 +97,12 @@ TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
     for (int tab = 0; tab < 3; ++tab) {
         window().chooseTab(tab);
         for (QWidget* widget : window().findChildren<QWidget*>()) {
-            const bool isControl = qobject_cast<QAbstractButton*>(widget) ||
-                                   qobject_cast<QComboBox*>(widget) ||
-                                   qobject_cast<QLineEdit*>(widget);
+            const bool isControl =
+                qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
             if (!isControl || !widget->isVisibleTo(&window()) ||
-                widget->parentWidget()->inherits("QComboBox"))
+                widget->parentWidget()->inherits("QComboBox") ||
+                widget->parentWidget()->inherits("QAbstractSpinBox"))
                 continue;
             ++controls;
             SCOPED_TRACE(widget->objectName().toStdString());
