@@ -72,4 +72,7 @@ void MessageBoxAlerts::present(const QString& text) {
     keepTitleWhole(*box);
     m_open.append(box);
     box->open();
+    // Boxes up together would lie exactly on one another, hiding all but the last.
+    if (const int earlier = int(m_open.size()) - 1; earlier > 0)
+        box->move(box->pos() + QPoint(24, 24) * earlier);
 }

@@ -49,6 +49,10 @@ TEST(MessageBoxAlerts, boxesOpenWithoutWaitingAndKeepTheirTitleWhole) {
         EXPECT_GE(box->width(), 320);
     }
 
+    // Not one on top of the other, as boxes centred on the screen would be.
+    EXPECT_GT((boxes[1]->geometry().center() - boxes[0]->geometry().center()).manhattanLength(),
+              10);
+
     const QPointer<QMessageBox> first = boxes[0];
     first->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(spinUntil([&first] { return first.isNull(); }));
