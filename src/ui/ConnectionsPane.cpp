@@ -104,7 +104,8 @@ void ConnectionsPane::buildWebService(QGridLayout* grid, int& row) {
 
     m_authFld = new QLineEdit(this);
     m_authFld->setObjectName(QStringLiteral("AuthFld"));
-    // Read-only but enabled: it can be read, selected and reached by keyboard.
+    // Read-only rather than disabled while the service is on: it can be read, selected and
+    // reached by keyboard.
     m_authFld->setReadOnly(true);
     m_authFld->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid->addWidget(PaneLayout::label(QStringLiteral("&Token:"), m_authFld, this), row, 0);
