@@ -9,6 +9,7 @@
 #include "ui/SettingsTabButton.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -60,7 +61,7 @@ TEST_F(SettingsWindowTest, eachTabAnimatesTheWindowToItsHeight) {
     const int hideFromBottom = window().height() - hide->geometry().bottom();
     const int top = window().y();
     // At the usual font size, the designed heights.
-    EXPECT_EQ(window().heightForTab(2), 213);
+    EXPECT_EQ(window().heightForTab(2), 393);
     EXPECT_EQ(window().heightForTab(1), 501);
     for (const int tab : {2, 0, 1, 1}) {
         SCOPED_TRACE(tab);
@@ -90,7 +91,7 @@ TEST_F(SettingsWindowTest, tabsAreReachedAndChosenByKeyboard) {
     tabs[2]->setFocus();
     QTest::keyClick(tabs[2], Qt::Key_Space);
     EXPECT_EQ(window().currentTab(), 2);
-    EXPECT_EQ(window().targetHeight(), 213);
+    EXPECT_EQ(window().targetHeight(), 393);
 }
 
 TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
@@ -100,11 +101,12 @@ TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
     for (int tab = 0; tab < 3; ++tab) {
         window().chooseTab(tab);
         for (QWidget* widget : window().findChildren<QWidget*>()) {
-            const bool isControl = qobject_cast<QAbstractButton*>(widget) ||
-                                   qobject_cast<QComboBox*>(widget) ||
-                                   qobject_cast<QLineEdit*>(widget);
+            const bool isControl =
+                qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
             if (!isControl || !widget->isVisibleTo(&window()) ||
-                widget->parentWidget()->inherits("QComboBox"))
+                widget->parentWidget()->inherits("QComboBox") ||
+                widget->parentWidget()->inherits("QAbstractSpinBox"))
                 continue;
             ++controls;
             SCOPED_TRACE(widget->objectName().toStdString());
