@@ -18,8 +18,6 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 bool isOneOf(const QString& type, std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names) {
@@ -27,11 +25,6 @@ bool isOneOf(const QString& type, std::initializer_list<const char16_t*> names) 
             return true;
     }
     return false;
-}
-
-// Whole inches only: 2.25 x 1.25 prints as 2 x 1.
-qint64 wholeInches(double value) {
-    return std::isfinite(value) && std::fabs(value) < 1e6 ? qint64(value) : qint64(0);
 }
 } // namespace
 
@@ -113,9 +106,8 @@ std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& 
                    : Zpl::scale(text, m_settings.fromDpi(), m_settings.toDpi());
     }
     if (forceSize && target.size) {
-        text = Zpl::setSize(text, target.printer->dotsPerInch(),
-                            wholeInches(target.size->widthInches()),
-                            wholeInches(target.size->heightInches()));
+        text = Zpl::setSize(text, target.printer->dotsPerInch(), target.size->widthInches(),
+                            target.size->heightInches());
     }
     const QString spool = writeSpool(text);
     if (spool.isEmpty())
