@@ -32,7 +32,8 @@ LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Al
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
 void LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target,
-                         const QString& submissionId, QObject* context, Done done) {
+                         const QString& submissionId, const QString& title, QObject* context,
+                         Done done) {
     std::optional<Submission> submission;
     QStringList problems;
     {
@@ -49,11 +50,11 @@ void LabelPrinter::print(const QString& path, const QString& language, const Pri
     }
     const QString queue = target.printer->queueName();
     // The user knows the job by the file's own name, also when spool.zpl is what goes.
-    const QString title = QFileInfo(path).fileName();
+    const QString jobTitle = title.isEmpty() ? QFileInfo(path).fileName() : title;
     const QStringList words =
         submission->pdf
-            ? LprCommand::pdf(queue, submission->path, submission->media, title, submissionId)
-            : LprCommand::raw(queue, submission->path, title, submissionId);
+            ? LprCommand::pdf(queue, submission->path, submission->media, jobTitle, submissionId)
+            : LprCommand::raw(queue, submission->path, jobTitle, submissionId);
     m_shell.start(words, context,
                   [submitted = *submission, problems,
                    done = std::move(done)](const ShellResult& result) mutable {
