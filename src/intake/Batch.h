@@ -44,7 +44,8 @@ public:
     void holdEndTimer();
     void releaseEndTimer();
 
-    // The notification text for the batch as it stands; empty when nothing was printed.
+    // The notification text for the batch as it stands, with what became of the files (moved or
+    // deleted); empty when nothing was printed.
     QString notificationBody() const;
     // Tells the user what the batch printed (when "showNotifications" is on) and closes it: the
     // count, title and sender are cleared and the selection from before the batch is put back.
