@@ -77,6 +77,8 @@ void DispatchQueue::onBatchEndDue() {
         return;
     }
     m_batch.end();
+    if (m_tracker)
+        m_tracker->announced(std::exchange(m_batchJobs, {}));
 }
 
 // Starts waiting dispatches until one pauses or the queue is empty: interactive ones first, then
@@ -248,7 +250,7 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
     m_services.printer.print(
-        path, found.language(), *work.target, submission, this,
+        path, found.language(), *work.target, submission, work.request.name, this,
         [this, path, identity = *identity, submission](const LabelPrinter::Outcome& done) {
             onPrinted(path, identity, submission, done);
         });
@@ -263,11 +265,17 @@ void DispatchQueue::onPrinted(const QString& path, const FileIdentity& identity,
     const bool handedOver = outcome.submission.has_value();
     if (handedOver) {
         m_services.journal.markHandedOver(path);
-        m_batch.countPrinted(path, work.target->printer);
+        m_batch.countPrinted(path, work.target->printer, work.request.name);
         ++work.result.handedOver;
-        if (m_tracker)
-            work.result.jobs.append(follow(work, path, *outcome.submission, submission));
-        m_services.afterPrint.apply(work.request.origin, path, identity);
+        if (m_tracker) {
+            const int key = follow(work, path, *outcome.submission, submission);
+            work.result.jobs.append(key);
+            m_batchJobs.append(key);
+        }
+        const AfterPrint::Fate fate =
+            m_services.afterPrint.apply(work.request.origin, path, identity);
+        if (work.request.name.isEmpty() || fate.kind == AfterPrint::Fate::Kind::Moved)
+            m_batch.countFate(fate);
     }
     m_services.journal.remove(path);
     work.result.problems += outcome.problems + capture.texts();
@@ -288,9 +296,11 @@ void DispatchQueue::holdIfStaying(const Work& work, const QString& path) {
 int DispatchQueue::follow(const Work& work, const QString& path,
                           const LabelPrinter::Submission& submitted, const QString& submission) {
     const PrinterInfo& printer = *work.target->printer;
-    return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
-                              printer.description(), originName(work.request.origin), submitted.pdf,
-                              submitted.media, submission});
+    const QString name =
+        work.request.name.isEmpty() ? QFileInfo(path).fileName() : work.request.name;
+    return m_tracker->follow({submitted.path, name, printer.queueName(), printer.description(),
+                              originName(work.request.origin), submitted.pdf, submitted.media,
+                              submission, true});
 }
 
 void DispatchQueue::finish() {

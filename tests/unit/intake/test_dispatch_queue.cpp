@@ -7,9 +7,11 @@
 #include "intake/FileGathering.h"
 #include "intake/PrintJournal.h"
 #include "platform/WriteTracker.h"
+#include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChoiceModel.h"
 #include "printers/PrinterChooser.h"
+#include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
 #include "support/CatalogLoading.h"
@@ -181,6 +183,7 @@ struct AfterPrintCase {
     bool movDelDropped;
     int watchDelMove; // 0 deletes, 1 moves
     Fate fate;
+    const char* told; // what the notification adds, "{done}" the folder moved to
 };
 void PrintTo(const AfterPrintCase& c, std::ostream* os) {
     *os << c.name;
@@ -202,20 +205,31 @@ TEST_P(DispatchAfterPrint, printedFileIsDeletedMovedOrKeptByOrigin) {
     EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")),
               c.fate == Fate::Moved ? QByteArray("^XA^FDlabel^FS^XZ") : QByteArray());
     EXPECT_TRUE(alerts.take().isEmpty());
+    // Files do not vanish without a word.
+    EXPECT_EQ(queue.batch().notificationBody(),
+              QStringLiteral("label.zpl was sent to ") + DeskOne +
+                  QString::fromLatin1(c.told).replace(QStringLiteral("{done}"), done));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Origins, DispatchAfterPrint,
-    ::testing::Values(
-        AfterPrintCase{"watchedDeleted", PrintOrigin::WatchFolder, false, 0, Fate::Deleted},
-        AfterPrintCase{"watchedMoved", PrintOrigin::WatchFolder, false, 1, Fate::Moved},
-        AfterPrintCase{"droppedKept", PrintOrigin::Dropped, false, 1, Fate::Kept},
-        AfterPrintCase{"droppedMovedWhenAsked", PrintOrigin::Dropped, true, 1, Fate::Moved},
-        AfterPrintCase{"droppedDeletedWhenAsked", PrintOrigin::Dropped, true, 0, Fate::Deleted},
-        AfterPrintCase{"remoteJobDeleted", PrintOrigin::RemoteJob, false, 1, Fate::Deleted},
-        AfterPrintCase{"remoteJobMovedWhenAsked", PrintOrigin::RemoteJob, true, 1, Fate::Moved},
-        AfterPrintCase{"webRequestKept", PrintOrigin::WebRequest, false, 0, Fate::Kept},
-        AfterPrintCase{"webRequestMovedWhenAsked", PrintOrigin::WebRequest, true, 1, Fate::Moved}),
+    ::testing::Values(AfterPrintCase{"watchedDeleted", PrintOrigin::WatchFolder, false, 0,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"watchedMoved", PrintOrigin::WatchFolder, false, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"droppedKept", PrintOrigin::Dropped, false, 1, Fate::Kept, ""},
+                      AfterPrintCase{"droppedMovedWhenAsked", PrintOrigin::Dropped, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"droppedDeletedWhenAsked", PrintOrigin::Dropped, true, 0,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"remoteJobDeleted", PrintOrigin::RemoteJob, false, 1,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"remoteJobMovedWhenAsked", PrintOrigin::RemoteJob, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"webRequestKept", PrintOrigin::WebRequest, false, 0,
+                                     Fate::Kept, ""},
+                      AfterPrintCase{"webRequestMovedWhenAsked", PrintOrigin::WebRequest, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Dispatch, movedFileTakesTheClockTimeStampOnANameCollision) {
@@ -607,9 +621,48 @@ TEST_F(Dispatch, notificationNamesThePrinterTheFilesWentTo) {
     // Something else selects another printer before the batch ends.
     queue.batch().selection().setPrinter(catalog.printer(DeskOne));
     ASSERT_TRUE(spinUntil([&] { return !queue.batch().selection().isOpen(); }, 3000));
+    EXPECT_EQ(notifier.take(),
+              QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") +
+                          DeskTwo + QStringLiteral("; the file was deleted")});
+}
+
+// CUPS can give up on a job (here its filter fails at once) before the batch's second is over:
+// the user still hears of the job first, and of its failure after.
+TEST_F(Dispatch, failureOfAJobIsToldAfterItsSent) {
+    settings.setValue(QStringLiteral("showNotifications"), true);
+    CupsJobs cups{shell, folders.root()};
+    JobTracker tracker{cups,     shell, notifier,
+                       settings, clock, QDir(folders.root()).filePath(QStringLiteral("Jobs"))};
+    tracker.setPollInterval(10);
+    queue.setTracker(&tracker);
+    const QString request = QDir(folders.root()).filePath(QStringLiteral("job-status.test"));
+    shell.setOnRun([&](const QStringList& words) {
+        const QStringList identity = words.filter(QStringLiteral("skelvane-submission="));
+        if (words.value(0) != QLatin1String("lpr") || identity.isEmpty())
+            return;
+        shell.answer(QStringLiteral("ipptool -c -T 10 -d first=1 %1 %2")
+                         .arg(CupsJobs::queueUri(QStringLiteral("Desk_1")), request),
+                     QStringLiteral("job-id,job-state,time-at-creation,job-state-reasons,"
+                                    "job-printer-state-message,skelvane-submission\n"
+                                    "7,aborted,1,document-format-error,Filter failed,%1\n"
+                                    "printer-state,printer-state-reasons,printer-state-message\n"
+                                    "idle,none,\n")
+                         .arg(identity.constFirst().section(QLatin1Char('='), 1)));
+    });
+    dispatch(write(QStringLiteral("a.zpl"), "a"), PrintOrigin::Dropped);
+    ASSERT_TRUE(spinUntil([&] {
+        return !tracker.recent().isEmpty() &&
+               tracker.recent().constFirst().state == TrackedJob::State::Failed;
+    }));
+    EXPECT_TRUE(notifier.take().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !queue.batch().selection().isOpen(); }, 3000));
     EXPECT_EQ(
         notifier.take(),
-        QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") + DeskTwo});
+        (QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") + DeskOne,
+                     QStringLiteral("The file could not be converted | a.zpl on '") + DeskOne +
+                         QStringLiteral("'\nCUPS could not convert the file for this "
+                                        "printer.")}));
+    queue.setTracker(nullptr);
 }
 
 } // namespace

@@ -331,6 +331,55 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
     EXPECT_EQ(printed(), QStringList());
 }
 
+// CUPS's title, the tray and the notification name a web label after its address or its page;
+// the file itself keeps the download folder's own name.
+TEST_F(PrintApi, webLabelGoesByTheNameOfItsAddressOrItsPage) {
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, "^XA^FDnamed^FS^XZ");
+    const struct {
+        QJsonObject body;
+        QString origin;
+        QString name;
+    } cases[] = {
+        {{{QStringLiteral("URL"), shop.url(QStringLiteral("/labels/Order%2042.zpl?sig=x"))}},
+         {},
+         QStringLiteral("Order 42.zpl")},
+        {{{QStringLiteral("URL"), shop.url(QStringLiteral("/api/label?id=7"))}},
+         {},
+         QStringLiteral("label from 127.0.0.1")},
+        {{{QStringLiteral("Data"), QStringLiteral("^XA^FDinline^FS^XZ")},
+          {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}},
+         QStringLiteral("https://shop.example.com"),
+         QStringLiteral("label from shop.example.com")},
+    };
+    for (const auto& c : cases) {
+        QJsonObject body = c.body;
+        body.insert(QStringLiteral("Printer"), QStringLiteral("Shipping Desk"));
+        HttpRequest request = printRequest(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        if (!c.origin.isEmpty())
+            request.parameters.set(QStringLiteral("Origin"), c.origin);
+        std::optional<QByteArray> reply;
+        api->handle(request, [&reply](const QByteArray& answer) { reply = answer; });
+        ASSERT_TRUE(spinUntil([&reply] { return reply.has_value(); }));
+        EXPECT_EQ(json(*reply).object().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("Success"));
+        QStringList words;
+        for (const QStringList& command : web.app.fakeShell().commands()) {
+            if (command.value(0) == QLatin1String("lpr"))
+                words = command;
+        }
+        EXPECT_EQ(words.value(words.indexOf(QStringLiteral("-T")) + 1), c.name);
+        EXPECT_TRUE(QFileInfo(words.constLast())
+                        .fileName()
+                        .startsWith(QStringLiteral("DownloadedPrintJob")));
+        ASSERT_TRUE(spinUntil([&] { return batch().printedCount() == 0; }, 10000));
+        EXPECT_EQ(web.app.notifier().take(),
+                  QStringList{QStringLiteral("Document sent to printer | ") + c.name +
+                              QStringLiteral(" was sent to Shipping Desk")});
+    }
+}
+
 TEST_F(PrintApi, signedAddressIsFetchedAsWritten) {
     TestHttpServer shop;
     ASSERT_TRUE(shop.listen());
