@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -492,6 +497,94 @@ TEST(RunningApp, settingsFileEditedWhileRunningIsTakenOnceWhole) {
     ASSERT_TRUE(write("\r", QIODevice::Append));
     EXPECT_TRUE(spinUntil([&] { return listenedOn(port); }, 10000))
         << app.errorOutput().constData();
+}
+
+// A box without a desktop is set up from a shell: what "skelvane config" saves, the running
+// program takes through its file watching, and the web service prints with the token it made.
+TEST(RunningApp, webServiceSwitchedOnFromTheCommandLinePrintsWithTheNewToken) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppConfigWeb"), unique("Config Web Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    // Past start-up, which may save the file itself.
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+
+    // The token first: once the service listens, the token it checks is the new one.
+    QByteArray out;
+    QByteArray errors;
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("new-token")}, &out, &errors), 0)
+        << errors.constData();
+    const QByteArray token = out.trimmed();
+    ASSERT_EQ(token.size(), 22) << out.constData();
+    const quint16 port = quietPort();
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("WebService_Port"), QString::number(port)},
+                      &out, &errors),
+              0)
+        << errors.constData();
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("WebService"), QStringLiteral("True")},
+                      &out, &errors),
+              0)
+        << errors.constData();
+    EXPECT_TRUE(out.isEmpty() && errors.isEmpty()) << out.constData() << errors.constData();
+    ASSERT_TRUE(spinUntil([&] { return listenedOn(port); }, 60000))
+        << app.errorOutput().constData();
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Auth-Token", token);
+    const QJsonObject body{{QStringLiteral("Printer"), desk.description()},
+                           {QStringLiteral("Data"), QString::fromUtf8(Label)},
+                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}};
+    QNetworkReply* reply =
+        network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(spinUntil([reply] { return reply->isFinished(); }, 60000));
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    EXPECT_EQ(QJsonDocument::fromJson(answer).object().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("Success"))
+        << answer.constData() << app.errorOutput().constData();
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), Label);
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
+// A hand edit with line feeds for line ends is told at start, with its line and the mend, once;
+// the command line says the same and leaves the file alone.
+TEST(RunningApp, settingsFileOfLineFeedsIsToldAtStartAndByTheCommandLine) {
+    TestFolders folders;
+    const QByteArray edited = "askPrinter:False\nWebService:True\n";
+    const QString path = folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"), edited);
+    const QByteArray told =
+        "skelvane: Could not read the settings file " + path.toUtf8() +
+        ": line 1 ends with a line feed. Every line of the settings file ends with a carriage "
+        "return (\\r): save the file with CR line ends.\n";
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+    EXPECT_EQ(app.errorOutput().count(told), 1) << app.errorOutput().constData();
+
+    QByteArray out;
+    QByteArray errors;
+    EXPECT_EQ(
+        app.run({QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("WebService")},
+                &out, &errors),
+        1);
+    EXPECT_TRUE(out.isEmpty()) << out.constData();
+    EXPECT_TRUE(errors.startsWith(told)) << errors.constData();
+    EXPECT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("askPrinter"), QStringLiteral("True")},
+                      &out, &errors),
+              1);
+    EXPECT_TRUE(errors.startsWith(told)) << errors.constData();
+    EXPECT_EQ(readAll(path), edited);
 }
 
 } // namespace
