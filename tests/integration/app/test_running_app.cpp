@@ -25,6 +25,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -270,13 +271,26 @@ TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
     SkelvaneProcess first(folders);
     ASSERT_TRUE(first.start());
     first.kill();
-    ASSERT_TRUE(
-        QFile::exists(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"))));
+    const QByteArray socket =
+        QFile::encodeName(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket")));
+    // A socket made anew may reuse the old one's inode, but not its change time.
+    const auto made = [&socket]() -> qint64 {
+        struct stat status {};
+        return ::stat(socket.constData(), &status) == 0
+                   ? qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec
+                   : 0;
+    };
+    const qint64 crashed = made();
+    ASSERT_NE(crashed, 0);
 
     // Same runtime folder: the new process must become the instance, not hand over to a corpse.
     SkelvaneProcess second(folders);
     second.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeFolder());
     ASSERT_TRUE(second.start());
+    // The crashed run's socket is there from the start: a launch before the new instance made
+    // its own would race it for the lock.
+    ASSERT_TRUE(spinUntil([&] { return made() != 0 && made() != crashed; }, 60000))
+        << second.errorOutput().constData();
     EXPECT_EQ(second.launch({}), 0);
     EXPECT_TRUE(second.waitForErrorOutput("settings window shown"));
     EXPECT_EQ(second.process().state(), QProcess::Running);
