@@ -106,6 +106,7 @@ TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
                 qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
             if (!isControl || !widget->isVisibleTo(&window()) ||
                 widget->parentWidget()->inherits("QComboBox") ||
+                widget->parentWidget()->inherits("QAbstractSpinBox") ||
                 widget->parentWidget()->inherits("QAbstractSpinBox"))
                 continue;
             ++controls;
@@ -274,18 +275,21 @@ QStringList cutWidgets(SettingsWindow& window, QWidget* page) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || widget->window() != &window ||
             widget->parentWidget()->inherits("QComboBox") ||
+            widget->parentWidget()->inherits("QAbstractSpinBox") ||
             widget->parentWidget()->inherits("QMenuBar"))
             continue;
         QSize hint = widget->sizeHint().boundedTo(widget->maximumSize());
         hint = hint.expandedTo(widget->minimumSize());
-        if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
-            hint.setWidth(widget->width());
-        if (widget->sizePolicy().verticalPolicy() == QSizePolicy::Ignored)
-            hint.setHeight(widget->height());
         if (widget->hasHeightForWidth()) {
             hint.setWidth(widget->width());
             hint.setHeight(widget->heightForWidth(widget->width()));
         }
+        // A widget whose hint its layout ignores (the stack of pages, whose height for a width is
+        // its tallest page's) takes what it is given.
+        if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            hint.setWidth(widget->width());
+        if (widget->sizePolicy().verticalPolicy() == QSizePolicy::Ignored)
+            hint.setHeight(widget->height());
         const QRect wanted(widget->mapTo(&window, QPoint()), hint);
         const bool inPage = page->isAncestorOf(widget);
         if (widget->width() < hint.width() || widget->height() < hint.height() ||
