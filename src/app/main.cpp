@@ -150,7 +150,10 @@ int main(int argc, char** argv) {
     CrashReportSignals::install(CrashReportFolder::path(app.settings().supportFolder()));
     qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
-    AutostartEntry autostart(QCoreApplication::applicationFilePath());
+    // The demo keeps its login entry in its own folder: SKELVANE_AUTOSTART_HOME stands in for the
+    // desktop's configuration folder then.
+    AutostartEntry autostart(QCoreApplication::applicationFilePath(),
+                             qEnvironmentVariable("SKELVANE_AUTOSTART_HOME"));
     SettingsWindow settingsWindow({app.settings(), app.catalog(),
                                    app.dispatchQueue().batch().selection(), alerts, folderChooser,
                                    autostart, QApplication::applicationVersion()});

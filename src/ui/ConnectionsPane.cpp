@@ -121,6 +121,7 @@ void ConnectionsPane::buildWebService(QGridLayout* grid, int& row) {
         QStringLiteral("Make a new token. Web pages and programs with the old one can no longer "
                        "print."));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addWidget(m_authCopyBtn);
     buttons->addWidget(m_authGenerateBtn);
     buttons->addStretch(1);

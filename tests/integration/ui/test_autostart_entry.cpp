@@ -23,7 +23,7 @@ TEST(AutostartEntry, toggleAddsThenRemovesTheEntry) {
     EXPECT_FALSE(QFile::exists(entry.filePath()));
 }
 
-// The demo points XDG_CONFIG_HOME into its own folder, so its entry lands there.
+// Without a folder of its own the entry goes where the desktop's autostart looks.
 TEST(AutostartEntry, withoutAFolderTheEntryFollowsXdgConfigHome) {
     TestFolders folders;
     const QByteArray before = qgetenv("XDG_CONFIG_HOME");
