@@ -207,8 +207,11 @@ QString DispatchQueue::choiceTitle(const Work& work) {
     const qsizetype more = std::count_if(rest, work.files.cend(), [&](const FoundFile& found) {
         return !isPassedOver(work, found);
     });
-    return ChoiceTitle::of(QFileInfo(work.files[work.next].path()).fileName(), work.request.origin,
-                           more);
+    // A file fetched from the web goes by the name the user knows it by, not our safe one.
+    const QString name = work.request.name.isEmpty()
+                             ? QFileInfo(work.files[work.next].path()).fileName()
+                             : work.request.name;
+    return ChoiceTitle::of(name, work.request.origin, more);
 }
 
 // The user answered while the dispatch waited: it goes on with the file it stopped at.

@@ -562,12 +562,14 @@ TEST_F(PrintApi, askedPrintIsAnsweredOnceTheUserAnswers) {
         SCOPED_TRACE(c.print);
         asked = nullptr;
         std::optional<QByteArray> reply;
-        api->handle(
-            printRequest(R"({"Data":"^XA^FDasked^FS^XZ","ContentType":"x-application/zpl"})"),
-            [&reply](const QByteArray& answer) { reply = answer; });
+        HttpRequest request =
+            printRequest(R"({"Data":"^XA^FDasked^FS^XZ","ContentType":"x-application/zpl"})");
+        request.parameters.set(QStringLiteral("Origin"), QStringLiteral("https://shop.example"));
+        api->handle(request, [&reply](const QByteArray& answer) { reply = answer; });
         ASSERT_TRUE(spinUntil([&asked] { return asked != nullptr; }));
-        EXPECT_TRUE(asked->title().endsWith(QStringLiteral(".zpl (from a web page)")))
-            << asked->title().toStdString();
+        // The label goes by the page's name for it, not by the file it waits in.
+        EXPECT_EQ(asked->title(),
+                  QStringLiteral("Print label from shop.example (from a web page)"));
         EXPECT_FALSE(reply);
         if (c.print)
             asked->accept(false);
