@@ -4,14 +4,16 @@
 
 #include "printers/PpdFiles.h"
 
+#include <cmath>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<PaperSizeRef> sizes =
         Ppd::parsePaperSizes(QString::fromUtf8(wholeInput(data, size)));
     for (const PaperSizeRef& paper : sizes) {
         FUZZ_CHECK(paper != nullptr);
-        // Whole inches, as the size pop-ups and Zpl::setSize take them.
-        FUZZ_CHECK(paper->widthInches() == qint64(paper->widthInches()));
-        FUZZ_CHECK(paper->heightInches() == qint64(paper->heightInches()));
+        // Sizes Zpl::setSize can turn into dots: finite and within a million inches.
+        FUZZ_CHECK(std::isfinite(paper->widthInches()) && std::fabs(paper->widthInches()) <= 1e6);
+        FUZZ_CHECK(std::isfinite(paper->heightInches()) && std::fabs(paper->heightInches()) <= 1e6);
     }
     return 0;
 }

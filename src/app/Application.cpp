@@ -8,6 +8,7 @@
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
 #include "web/HttpServer.h"
+#include "web/ListenFailure.h"
 #include "web/PrintApi.h"
 #include "web/PrintKeys.h"
 
@@ -156,13 +157,13 @@ void Application::startWebService() {
                                             m_clock)),
             this);
         connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
-            m_alerts.show(QStringLiteral("Server Error: ") + QString::number(socketError));
+            m_alerts.show(ListenFailure::message(socketError, m_server->port()));
         });
     }
     const qint64 port = m_settings.webServicePort();
     if (port < 0 || port > 65535) {
-        m_alerts.show(QStringLiteral("Server Error: ") +
-                      QString::number(int(QAbstractSocket::SocketAddressNotAvailableError)));
+        m_alerts.show(
+            ListenFailure::message(int(QAbstractSocket::SocketAddressNotAvailableError), port));
         return;
     }
     m_server->setPort(quint16(port));

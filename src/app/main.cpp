@@ -5,9 +5,12 @@
 #include "app/CrashReportSignals.h"
 #include "app/LaunchRequests.h"
 #include "app/SingleInstance.h"
+#include "platform/Alerts.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DBusNotifier.h"
 #include "platform/ProcessShellRunner.h"
+#include "platform/SupportFolder.h"
+#include "settings/SettingsCommand.h"
 #include "ui/DialogFolderChooser.h"
 #include "ui/MessageBoxAlerts.h"
 #include "ui/SelectPrinterDialog.h"
@@ -38,6 +41,18 @@ int handOver(SingleInstance& instance, int argc, char** argv) {
     instance.sendToPrimary(QDir::currentPath(), QCoreApplication::arguments().mid(1),
                            [](bool delivered) { QCoreApplication::exit(delivered ? 0 : 1); });
     return QCoreApplication::exec();
+}
+
+// "skelvane config ...": changes the settings file and ends, without a display and without
+// reaching a running instance, which takes the change from the file.
+int runSettingsCommand(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    Alerts alerts;
+    QByteArray out;
+    const int status = SettingsCommand(SupportFolder::defaultPath(), alerts)
+                           .run(QCoreApplication::arguments().mid(2), out);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return status;
 }
 
 // On a machine without a desktop (a server, a shell over SSH) the program runs as the headless
@@ -111,6 +126,8 @@ int main(int argc, char** argv) {
     QElapsedTimer startClock;
     startClock.start();
     CrashReport::installTerminateHandler();
+    if (argc > 1 && qstrcmp(argv[1], "config") == 0)
+        return runSettingsCommand(argc, argv);
 
     SingleInstance instance;
     if (instance.claim() == SingleInstance::Role::Secondary)
@@ -133,7 +150,10 @@ int main(int argc, char** argv) {
     CrashReportSignals::install(CrashReportFolder::path(app.settings().supportFolder()));
     qCInfo(lcStartup, "services built after %lld ms", startClock.elapsed());
     DialogFolderChooser folderChooser;
-    AutostartEntry autostart(QCoreApplication::applicationFilePath());
+    // The demo keeps its login entry in its own folder: SKELVANE_AUTOSTART_HOME stands in for the
+    // desktop's configuration folder then.
+    AutostartEntry autostart(QCoreApplication::applicationFilePath(),
+                             qEnvironmentVariable("SKELVANE_AUTOSTART_HOME"));
     SettingsWindow settingsWindow({app.settings(), app.catalog(),
                                    app.dispatchQueue().batch().selection(), alerts, folderChooser,
                                    autostart, QApplication::applicationVersion()});

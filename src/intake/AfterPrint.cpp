@@ -13,27 +13,31 @@
 AfterPrint::AfterPrint(const SettingsStore& settings, Alerts& alerts, const Clock& clock)
     : m_settings(settings), m_alerts(alerts), m_clock(clock) {}
 
-void AfterPrint::apply(PrintOrigin origin, const QString& path, const FileIdentity& printed) {
+AfterPrint::Fate AfterPrint::apply(PrintOrigin origin, const QString& path,
+                                   const FileIdentity& printed) {
     if (FileIdentity::of(path) != printed)
-        return;
+        return {};
     switch (origin) {
     case PrintOrigin::WatchFolder:
-        moveOrDelete(path);
-        break;
+        return moveOrDelete(path);
     case PrintOrigin::RemoteJob:
         if (!isDisposable(path))
-            break;
+            return {};
         if (m_settings.moveOrDeleteDropped())
-            moveOrDelete(path);
-        else
-            QFile::remove(path);
-        break;
+            return moveOrDelete(path);
+        return removed(path);
     case PrintOrigin::Dropped:
     case PrintOrigin::WebRequest:
         if (m_settings.moveOrDeleteDropped())
-            moveOrDelete(path);
-        break;
+            return moveOrDelete(path);
+        return {};
     }
+    return {};
+}
+
+AfterPrint::Fate AfterPrint::removed(const QString& path) {
+    QFile::remove(path);
+    return {QFileInfo::exists(path) ? Fate::Kind::Kept : Fate::Kind::Deleted, {}};
 }
 
 bool AfterPrint::isDisposable(const QString& path) {
@@ -56,20 +60,21 @@ void AfterPrint::tellKept(const QString& path, const QString& why) {
                   QStringLiteral("\": ") + why);
 }
 
-void AfterPrint::moveOrDelete(const QString& path) {
+AfterPrint::Fate AfterPrint::moveOrDelete(const QString& path) {
     if (path.isEmpty())
-        return;
+        return {};
     if (m_settings.deleteAfterPrint()) {
-        if (!QFile::remove(path) && QFileInfo::exists(path))
+        const Fate fate = removed(path);
+        if (fate.kind == Fate::Kind::Kept)
             tellKept(path, QStringLiteral("it could not be deleted."));
-        return;
+        return fate;
     }
     const QString folder = m_settings.watchMoveLocation();
     const QFileInfo folderInfo(folder);
     if (folder.trimmed().isEmpty() || !folderInfo.isDir()) {
         tellKept(path, QStringLiteral("the folder to move it to, \"") + folder +
                            QStringLiteral("\", does not exist."));
-        return;
+        return {};
     }
     const QString name = QFileInfo(path).fileName();
     const QDir target(folderInfo.absoluteFilePath());
@@ -82,9 +87,12 @@ void AfterPrint::moveOrDelete(const QString& path) {
     if (QFileInfo::exists(targetPath) || !QFile::copy(path, targetPath)) {
         tellKept(path, QStringLiteral("it could not be copied to \"") + targetPath +
                            QStringLiteral("\"."));
-        return;
+        return {};
     }
-    if (!QFile::remove(path) && QFileInfo::exists(path))
+    if (!QFile::remove(path) && QFileInfo::exists(path)) {
         tellKept(path, QStringLiteral("it was copied to \"") + targetPath +
                            QStringLiteral("\" but could not be deleted here."));
+        return {};
+    }
+    return {Fate::Kind::Moved, target.absolutePath()};
 }

@@ -17,19 +17,28 @@ class SettingsStore;
 // folder, where our downloads and a browser's go.
 class AfterPrint {
 public:
+    // What became of the file: the end-of-batch notification tells it.
+    struct Fate {
+        enum class Kind { Kept, Moved, Deleted };
+        Kind kind = Kind::Kept;
+        QString folder; // where a moved file went
+    };
+
     AfterPrint(const SettingsStore& settings, Alerts& alerts, const Clock& clock);
 
     // `printed`: the file's identity when it was handed to CUPS.
-    void apply(PrintOrigin origin, const QString& path, const FileIdentity& printed);
+    Fate apply(PrintOrigin origin, const QString& path, const FileIdentity& printed);
 
     // Deletes the file ("watchDelMove" 0) or moves it into "watchMoveLocation" by copy and
     // delete. A file that cannot be copied stays where it is and the user is told.
-    void moveOrDelete(const QString& path);
+    Fate moveOrDelete(const QString& path);
 
     // Whether `path` lies in the temporary or the download folder, links and ".." resolved.
     static bool isDisposable(const QString& path);
 
 private:
+    // Deletes the file; kept when it is still there.
+    static Fate removed(const QString& path);
     void tellKept(const QString& path, const QString& why);
 
     const SettingsStore& m_settings;

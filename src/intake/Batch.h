@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "intake/AfterPrint.h"
 #include "printers/BatchSelection.h"
 
 #include <QObject>
@@ -22,8 +23,11 @@ public:
     BatchSelection& selection() { return m_selection; }
     const BatchSelection& selection() const { return m_selection; }
 
-    // A file went to `printer`; the notification names the printer the files went to.
-    void countPrinted(const QString& path, const PrinterRef& printer);
+    // A file went to `printer`; the notification names the printer the files went to, and the
+    // file by `name` (empty: the file's own name).
+    void countPrinted(const QString& path, const PrinterRef& printer, const QString& name = {});
+    // What became of a printed file after printing; the notification says it.
+    void countFate(const AfterPrint::Fate& fate);
     qint64 printedCount() const { return m_printedCount; }
     // The last file printed; kept across batches.
     QString lastPrinted() const { return m_lastPrinted; }
@@ -40,7 +44,8 @@ public:
     void holdEndTimer();
     void releaseEndTimer();
 
-    // The notification text for the batch as it stands; empty when nothing was printed.
+    // The notification text for the batch as it stands, with what became of the files (moved or
+    // deleted); empty when nothing was printed.
     QString notificationBody() const;
     // Tells the user what the batch printed (when "showNotifications" is on) and closes it: the
     // count, title and sender are cleared and the selection from before the batch is put back.
@@ -53,12 +58,19 @@ Q_SIGNALS:
     void endDue();
 
 private:
+    // The first words of the notification: what was sent to which printer.
+    QString printedText() const;
+
     const SettingsStore& m_settings;
     Notifier& m_notifier;
     BatchSelection m_selection;
     qint64 m_printedCount = 0;
     QString m_lastPrinted;
+    QString m_lastName;
     PrinterRef m_lastPrinter;
+    qint64 m_movedCount = 0;
+    qint64 m_deletedCount = 0;
+    QString m_movedTo;
     QString m_notifyTitle;
     QString m_sender;
     QTimer m_endTimer;

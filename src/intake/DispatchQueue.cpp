@@ -2,6 +2,7 @@
 #include "intake/DispatchQueue.h"
 
 #include "intake/AfterPrint.h"
+#include "intake/ChoiceTitle.h"
 #include "intake/FileGathering.h"
 #include "intake/PrintJournal.h"
 #include "platform/Alerts.h"
@@ -76,6 +77,8 @@ void DispatchQueue::onBatchEndDue() {
         return;
     }
     m_batch.end();
+    if (m_tracker)
+        m_tracker->announced(std::exchange(m_batchJobs, {}));
 }
 
 // Starts waiting dispatches until one pauses or the queue is empty: interactive ones first, then
@@ -141,15 +144,7 @@ void DispatchQueue::step() {
             pump();
             return;
         }
-        const FoundFile& found = work.files[work.next];
-        const QString path = found.path();
-        // Only regular files: folders named like label files, pipes and devices are passed over.
-        // A PDF that the settings keep from printing is left alone rather than counted and
-        // removed.
-        const bool passedOver =
-            (watched && !m_watched.isReady(path)) || path.isEmpty() || !QFileInfo(path).isFile() ||
-            (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed());
-        if (passedOver) {
+        if (isPassedOver(work, work.files[work.next])) {
             ++work.next;
             continue;
         }
@@ -158,13 +153,22 @@ void DispatchQueue::step() {
         if (!work.target && !chooseTarget(work))
             return; // the user's answer goes on with this very file
         if (!work.target) {
-            work.next = work.files.size();
+            dropRest(work);
             break;
         }
         if (printNext(work))
             return;
     }
     finish();
+}
+
+// Only regular files: folders named like label files, pipes and devices are passed over. A PDF
+// that the settings keep from printing is left alone rather than counted and removed.
+bool DispatchQueue::isPassedOver(const Work& work, const FoundFile& found) {
+    const QString path = found.path();
+    return (!isInteractive(work.request) && !m_watched.isReady(path)) || path.isEmpty() ||
+           !QFileInfo(path).isFile() ||
+           (LabelLanguage::isPdf(found.language()) && !m_services.settings.pdfsAllowed());
 }
 
 // Hands the file at work.next to CUPS; true when lpr was started (its end goes on).
@@ -181,9 +185,10 @@ bool DispatchQueue::chooseTarget(Work& work) {
     Alerts::Capture capture(m_services.alerts);
     m_choosing = true;
     m_chosen = false;
-    m_services.chooser.choose(m_batch.selection(), work.request.target, this,
-                              [this](const std::optional<PrintTarget>& target) {
-                                  m_current->target = target;
+    m_services.chooser.choose(m_batch.selection(), work.request.target, choiceTitle(work), this,
+                              [this](const PrinterChooser::Choice& choice) {
+                                  m_current->target = choice.target;
+                                  m_current->result.cancelled = choice.cancelled;
                                   m_chosen = true;
                                   if (!m_choosing)
                                       onChosenLater();
@@ -193,14 +198,40 @@ bool DispatchQueue::chooseTarget(Work& work) {
     return m_chosen;
 }
 
+// The dialog names the file about to print and counts the others its answer covers. Only a
+// dialog needs it, and counting looks at every file left.
+QString DispatchQueue::choiceTitle(const Work& work) {
+    if ((work.request.target && work.request.target->printer) || !m_services.settings.askPrinter())
+        return {};
+    const auto rest = work.files.cbegin() + work.next + 1;
+    const qsizetype more = std::count_if(rest, work.files.cend(), [&](const FoundFile& found) {
+        return !isPassedOver(work, found);
+    });
+    // A file fetched from the web goes by the name the user knows it by, not our safe one.
+    const QString name = work.request.name.isEmpty()
+                             ? QFileInfo(work.files[work.next].path()).fileName()
+                             : work.request.name;
+    return ChoiceTitle::of(name, work.request.origin, more);
+}
+
 // The user answered while the dispatch waited: it goes on with the file it stopped at.
 void DispatchQueue::onChosenLater() {
     Work& work = *m_current;
     if (!work.target)
-        work.next = work.files.size();
+        dropRest(work);
     else if (printNext(work))
         return;
     step();
+}
+
+// No printer for this dispatch: its files stay as they are. Watched files the user declined
+// wait until they change, or the dialog would come back at every look.
+void DispatchQueue::dropRest(Work& work) {
+    if (work.result.cancelled && !isInteractive(work.request)) {
+        for (qsizetype i = work.next; i < work.files.size(); ++i)
+            m_watched.decline(work.files[i].path());
+    }
+    work.next = work.files.size();
 }
 
 // Starts handing one file to CUPS; false when it cannot go at all (then nothing follows).
@@ -222,7 +253,7 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
     m_services.journal.recordSubmitting(entry);
     m_batch.selection().setCurrent(*work.target);
     m_services.printer.print(
-        path, found.language(), *work.target, submission, this,
+        path, found.language(), *work.target, submission, work.request.name, this,
         [this, path, identity = *identity, submission](const LabelPrinter::Outcome& done) {
             onPrinted(path, identity, submission, done);
         });
@@ -237,11 +268,17 @@ void DispatchQueue::onPrinted(const QString& path, const FileIdentity& identity,
     const bool handedOver = outcome.submission.has_value();
     if (handedOver) {
         m_services.journal.markHandedOver(path);
-        m_batch.countPrinted(path, work.target->printer);
+        m_batch.countPrinted(path, work.target->printer, work.request.name);
         ++work.result.handedOver;
-        if (m_tracker)
-            work.result.jobs.append(follow(work, path, *outcome.submission, submission));
-        m_services.afterPrint.apply(work.request.origin, path, identity);
+        if (m_tracker) {
+            const int key = follow(work, path, *outcome.submission, submission);
+            work.result.jobs.append(key);
+            m_batchJobs.append(key);
+        }
+        const AfterPrint::Fate fate =
+            m_services.afterPrint.apply(work.request.origin, path, identity);
+        if (work.request.name.isEmpty() || fate.kind == AfterPrint::Fate::Kind::Moved)
+            m_batch.countFate(fate);
     }
     m_services.journal.remove(path);
     work.result.problems += outcome.problems + capture.texts();
@@ -262,9 +299,11 @@ void DispatchQueue::holdIfStaying(const Work& work, const QString& path) {
 int DispatchQueue::follow(const Work& work, const QString& path,
                           const LabelPrinter::Submission& submitted, const QString& submission) {
     const PrinterInfo& printer = *work.target->printer;
-    return m_tracker->follow({submitted.path, QFileInfo(path).fileName(), printer.queueName(),
-                              printer.description(), originName(work.request.origin), submitted.pdf,
-                              submitted.media, submission});
+    const QString name =
+        work.request.name.isEmpty() ? QFileInfo(path).fileName() : work.request.name;
+    return m_tracker->follow({submitted.path, name, printer.queueName(), printer.description(),
+                              originName(work.request.origin), submitted.pdf, submitted.media,
+                              submission, true});
 }
 
 void DispatchQueue::finish() {

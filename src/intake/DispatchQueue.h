@@ -87,6 +87,9 @@ private:
     void step();
     bool chooseTarget(Work& work);
     void onChosenLater();
+    bool isPassedOver(const Work& work, const FoundFile& found);
+    QString choiceTitle(const Work& work);
+    void dropRest(Work& work);
     bool printNext(Work& work);
     bool printOne(Work& work, const FoundFile& found);
     void onPrinted(const QString& path, const FileIdentity& identity, const QString& submission,
@@ -106,6 +109,8 @@ private:
     // A watched-folder dispatch set aside for interactive work.
     std::optional<Work> m_parked;
     JobTracker* m_tracker = nullptr;
+    // The tracker's keys of the batch's files: their problems wait for the batch's notification.
+    QList<int> m_batchJobs;
     bool m_pumping = false;
     bool m_onHold = false;
     bool m_endDeferred = false;

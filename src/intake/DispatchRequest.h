@@ -17,4 +17,8 @@ struct DispatchRequest {
     std::optional<PrintTarget> target;
     // Called once the dispatch has finished (printed, skipped or found nothing to print).
     std::function<void(const DispatchResult&)> done;
+    // For a file of ours fetched from the web: the name the user knows it by, in CUPS, the
+    // tray and the notifications (the file itself keeps a safe name of its own). Its removal
+    // after printing goes unsaid: it was never the user's file. Empty: the file's own name.
+    QString name = {};
 };

@@ -11,4 +11,6 @@ struct DispatchResult {
     QStringList problems;
     // The job tracker's keys of the files handed over.
     QList<int> jobs;
+    // The user cancelled the printer choice: nothing was printed, moved or deleted.
+    bool cancelled = false;
 };

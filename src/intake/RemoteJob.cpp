@@ -5,6 +5,7 @@
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
 #include "intake/LinkParser.h"
+#include "intake/WebJobName.h"
 #include "platform/Alerts.h"
 #include "printers/PrinterCatalog.h"
 #include "printing/LabelLanguage.h"
@@ -22,10 +23,8 @@ void RemoteJob::start() {
         return;
     }
     const auto url = m_parameters.constFind(QStringLiteral("url"));
-    if (url != m_parameters.cend()) {
+    if (url != m_parameters.cend())
         m_address = *url;
-        m_notify = QStringLiteral("A File");
-    }
     const auto file = m_parameters.constFind(QStringLiteral("file"));
     if (file != m_parameters.cend())
         m_file = FileItem(LinkParser::readShellPath(*file));
@@ -96,7 +95,9 @@ void RemoteJob::printNow() {
     std::optional<PrintTarget> target;
     if (chosen)
         target = PrintTarget{chosen, batch.selection().size()};
-    m_queue.enqueue({m_file, PrintOrigin::RemoteJob, target, pdfNotice()});
+    // A download goes by the name of its address, not by the name of our file.
+    const QString name = m_address.isEmpty() ? QString() : WebJobName::ofAddress(m_address);
+    m_queue.enqueue({m_file, PrintOrigin::RemoteJob, target, pdfNotice(), name});
     finish();
 }
 
@@ -109,7 +110,7 @@ std::function<void(const DispatchResult&)> RemoteJob::pdfNotice() const {
     const QString source = m_address.isEmpty() ? m_file.nativePath() : m_address;
     Alerts& alerts = m_alerts;
     return [&alerts, source](const DispatchResult& result) {
-        if (result.handedOver == 0 && result.problems.isEmpty())
+        if (result.handedOver == 0 && result.problems.isEmpty() && !result.cancelled)
             alerts.show(QStringLiteral("%1 was not printed: it is a PDF, and \"Ignore PDF Files\" "
                                        "is on in the settings.")
                             .arg(source));

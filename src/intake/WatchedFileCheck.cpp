@@ -73,6 +73,14 @@ void WatchedFileCheck::hold(const QString& path) {
         m_held.insert(path, *identity);
 }
 
+void WatchedFileCheck::decline(const QString& path) {
+    if (const auto identity = FileIdentity::of(path)) {
+        // Seen in this look, or its end would forget the hold.
+        m_thisLook.insert(path, *identity);
+        m_held.insert(path, *identity);
+    }
+}
+
 void WatchedFileCheck::endLook() {
     m_lastLook = std::move(m_thisLook);
     m_thisLook.clear();

@@ -25,6 +25,8 @@ public:
     bool isReady(const QString& path);
     // The file stays after printing (or failing): it is not taken again until it changes.
     void hold(const QString& path);
+    // The user declined to print the file: held as above, also when this look had not reached it.
+    void decline(const QString& path);
     // The look is over: what was seen becomes the previous look, and what is gone is forgotten.
     void endLook();
     // Whether the last look left a file that may become ready without anything changing in the

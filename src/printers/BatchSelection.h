@@ -14,6 +14,13 @@ public:
     void setPrinter(PrinterRef printer) { m_current.printer = std::move(printer); }
     void setSize(PaperSizeRef size) { m_current.size = std::move(size); }
     void setCurrent(PrintTarget target) { m_current = std::move(target); }
+    // The size the settings chose: in force now, and still after the batch that is open, whose
+    // end would otherwise put the size from before it back.
+    void setStandingSize(const PaperSizeRef& size) {
+        m_current.size = size;
+        if (m_open)
+            m_previous.size = size;
+    }
 
     // "Use for all in current print job" of the choice dialog.
     bool useForAll() const { return m_useForAll; }

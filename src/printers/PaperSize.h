@@ -5,12 +5,12 @@
 
 #include <memory>
 
-// One label size of a printer, from its PPD. Width and height are whole inches (truncated).
+// One label size of a printer, from its PPD. Width and height in inches, fractions kept.
 class PaperSize {
 public:
-    PaperSize(QString name, QString keyword, qint64 widthInches, qint64 heightInches)
-        : m_name(std::move(name)), m_keyword(std::move(keyword)), m_width(double(widthInches)),
-          m_height(double(heightInches)) {}
+    PaperSize(QString name, QString keyword, double widthInches, double heightInches)
+        : m_name(std::move(name)), m_keyword(std::move(keyword)), m_width(widthInches),
+          m_height(heightInches) {}
 
     // Display name, e.g. "4.00x6.00".
     QString name() const { return m_name; }

@@ -94,11 +94,10 @@ double leadingNumber(const QString& piece) {
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-qint64 wholeInches(double points) {
-    const double inches = std::trunc(points / 72.0);
-    if (inches > 1e15 || inches < -1e15)
-        return 0;
-    return qint64(inches);
+// A label is never a mile wide: a size beyond any printer is taken as none.
+double inches(double points) {
+    const double value = points / 72.0;
+    return std::isfinite(value) && std::fabs(value) <= 1e6 ? value : 0.0;
 }
 } // namespace
 
@@ -123,8 +122,7 @@ QList<PaperSizeRef> parsePaperSizes(const QString& ppdText) {
             TextRules::after(line, QStringLiteral("<</PageSize[")), QStringLiteral("]"));
         const double width = leadingNumber(TextRules::field(dims, QStringLiteral(" "), 1));
         const double height = leadingNumber(TextRules::field(dims, QStringLiteral(" "), 2));
-        sizes.append(
-            std::make_shared<PaperSize>(name, keyword, wholeInches(width), wholeInches(height)));
+        sizes.append(std::make_shared<PaperSize>(name, keyword, inches(width), inches(height)));
     }
     return sizes;
 }

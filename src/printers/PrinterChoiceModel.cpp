@@ -12,6 +12,7 @@ PrinterChoiceModel::PrinterChoiceModel(PrinterCatalog& catalog, const SettingsSt
       m_alerts(alerts) {}
 
 void PrinterChoiceModel::open() {
+    m_before = m_selection.current();
     m_hasPrinters = !m_catalog.table().isEmpty();
     if (!m_hasPrinters)
         m_alerts.show(QString());
@@ -58,4 +59,9 @@ void PrinterChoiceModel::selectSizeRow(int row) {
 void PrinterChoiceModel::accept(bool useForAll) {
     m_selection.setUseForAll(useForAll);
     Q_EMIT accepted();
+}
+
+void PrinterChoiceModel::cancel() {
+    m_selection.setCurrent(m_before);
+    Q_EMIT cancelled();
 }

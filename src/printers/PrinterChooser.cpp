@@ -15,16 +15,16 @@ PrinterChooser::PrinterChooser(PrinterCatalog& catalog, const SettingsStore& set
     : QObject(parent), m_catalog(catalog), m_settings(settings), m_alerts(alerts) {}
 
 void PrinterChooser::choose(BatchSelection& selection, const std::optional<PrintTarget>& handedIn,
-                            QObject* context, Chosen done) {
+                            const QString& title, QObject* context, Chosen done) {
     selection.open();
     if (handedIn && handedIn->printer) {
         selection.setCurrent(*handedIn);
-        done(handedIn);
+        done({handedIn});
         return;
     }
     if (m_settings.askPrinter() && m_canAsk) {
         if (!selection.useForAll() || !selection.hasPrinted()) {
-            ask(selection, context, std::move(done));
+            ask(selection, title, context, std::move(done));
             return;
         }
     } else {
@@ -33,7 +33,7 @@ void PrinterChooser::choose(BatchSelection& selection, const std::optional<Print
             m_alerts.show(QStringLiteral("Printer Not Connected"));
             selection.setPrinter(nullptr);
             Q_EMIT printerMissing();
-            done(std::nullopt);
+            done({});
             return;
         }
         selection.setPrinter(m_catalog.printer(name));
@@ -41,30 +41,35 @@ void PrinterChooser::choose(BatchSelection& selection, const std::optional<Print
     done(chosen(selection));
 }
 
-// The dialog is shown and left to the event loop; the answer arrives as the model's accepted().
-void PrinterChooser::ask(BatchSelection& selection, QObject* context, Chosen done) {
+// The dialog is shown and left to the event loop; the answer arrives as the model's accepted()
+// or cancelled(), whichever comes first.
+void PrinterChooser::ask(BatchSelection& selection, const QString& title, QObject* context,
+                         Chosen done) {
     Q_EMIT askingStarted();
     auto* model = new PrinterChoiceModel(m_catalog, m_settings, selection, m_alerts, this);
+    model->setTitle(title);
     const QPointer<QObject> owner(context);
     const auto answer = [this, model, &selection, owner, owned = context != nullptr,
-                         done = std::move(done)] {
+                         done = std::move(done)](bool cancelled) {
+        disconnect(model, nullptr, this, nullptr);
         model->deleteLater();
         Q_EMIT askingFinished();
         if (!owned || owner)
-            done(chosen(selection));
+            done(cancelled ? Choice{std::nullopt, true} : chosen(selection));
     };
-    connect(model, &PrinterChoiceModel::accepted, this, answer, Qt::SingleShotConnection);
+    connect(model, &PrinterChoiceModel::accepted, this, [answer] { answer(false); });
+    connect(model, &PrinterChoiceModel::cancelled, this, [answer] { answer(true); });
     model->open();
     if (isSignalConnected(QMetaMethod::fromSignal(&PrinterChooser::choiceRequested))) {
         Q_EMIT choiceRequested(*model);
     } else {
-        disconnect(model, &PrinterChoiceModel::accepted, this, nullptr);
-        answer();
+        disconnect(model, nullptr, this, nullptr);
+        answer(false);
     }
 }
 
-std::optional<PrintTarget> PrinterChooser::chosen(const BatchSelection& selection) {
+PrinterChooser::Choice PrinterChooser::chosen(const BatchSelection& selection) {
     if (!selection.printer())
-        return std::nullopt;
-    return selection.current();
+        return {};
+    return {selection.current()};
 }

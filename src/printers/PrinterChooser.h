@@ -21,8 +21,12 @@ class PrinterChooser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrinterChooser)
 public:
-    // Nothing when no printer is chosen: the user has been told, or chose none.
-    using Chosen = std::function<void(const std::optional<PrintTarget>&)>;
+    // No target when no printer is chosen: the user has been told, or cancelled the dialog.
+    struct Choice {
+        std::optional<PrintTarget> target;
+        bool cancelled = false;
+    };
+    using Chosen = std::function<void(const Choice&)>;
 
     PrinterChooser(PrinterCatalog& catalog, const SettingsStore& settings, Alerts& alerts,
                    QObject* parent = nullptr);
@@ -35,13 +39,14 @@ public:
     // `done` is called once the choice is made: before choose() returns when nobody is asked
     // (or the receiver of choiceRequested answers at once), otherwise from the event loop when
     // the user answers; never once `context` is gone. One choice at a time: the caller waits for
-    // the answer before asking again.
+    // the answer before asking again. `title` tells the user what asks and for which file.
     void choose(BatchSelection& selection, const std::optional<PrintTarget>& handedIn,
-                QObject* context, Chosen done);
+                const QString& title, QObject* context, Chosen done);
 
 Q_SIGNALS:
     // Ask the user: the receiver shows `model` (already opened) and returns at once; the
-    // choice is made when the model is accepted. With no receiver the preselection stands.
+    // choice is made when the model is accepted or cancelled. With no receiver the preselection
+    // stands.
     void choiceRequested(PrinterChoiceModel& model);
     // Around a choice by the user, so that a batch does not end meanwhile.
     void askingStarted();
@@ -50,8 +55,8 @@ Q_SIGNALS:
     void printerMissing();
 
 private:
-    void ask(BatchSelection& selection, QObject* context, Chosen done);
-    static std::optional<PrintTarget> chosen(const BatchSelection& selection);
+    void ask(BatchSelection& selection, const QString& title, QObject* context, Chosen done);
+    static Choice chosen(const BatchSelection& selection);
 
     PrinterCatalog& m_catalog;
     const SettingsStore& m_settings;

@@ -6,6 +6,7 @@
 #include "platform/ShellRunner.h"
 #include "printing/JobCopyFolder.h"
 #include "printing/LprCommand.h"
+#include "printing/PlainCupsMessage.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -23,13 +24,7 @@ bool mentionsAny(const QString& text, std::initializer_list<const char*> parts) 
                        [&lower](const char* part) { return lower.contains(QLatin1String(part)); });
 }
 
-// What the socket, ipp and lpd backends say while they cannot get through.
-bool saysUnreachable(const QString& message) {
-    return mentionsAny(message, {"not exist or is unavailable", "not responding",
-                                 "unable to locate", "unable to connect",
-                                 "waiting for printer to become available", "connection refused",
-                                 "network host", "unreachable", "in use", "is busy", "offline"});
-}
+using PlainCupsMessage::saysUnreachable;
 
 bool hasReason(const QStringList& reasons, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&reasons](const char* name) {
@@ -100,11 +95,25 @@ int JobTracker::follow(const HandOver& handOver) {
     job.media = handOver.media;
     m_neededSerial.insert(job.key, m_serial.value(job.queue) + 1);
     m_floor.insert(job.key, m_highestId + 1);
+    if (handOver.announcedLater)
+        m_unannounced.insert(job.key);
     m_jobs.append(job);
     trim();
     pollSoon(0);
     Q_EMIT changed();
     return job.key;
+}
+
+void JobTracker::announced(const QList<int>& keys) {
+    QHash<QString, QList<TrackedJob*>> problems;
+    QList<TrackedJob*> backAgain;
+    for (const int key : keys) {
+        if (!m_unannounced.remove(key))
+            continue;
+        if (TrackedJob* job = find(key))
+            noteChange(*job, problems, backAgain);
+    }
+    tellAll(problems, backAgain);
 }
 
 QString JobTracker::keepCopy(int key, const QString& path) const {
@@ -320,21 +329,33 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
         job.reason = verdict.reason;
         job.cupsMessage = found->message.isEmpty() ? reading.printerMessage : found->message;
         remember(job);
-        QString& told = m_told[job.key];
-        if (!verdict.reason.isEmpty() && told != verdict.reason) {
-            told = verdict.reason;
-            newProblems[verdict.reason].append(&job);
-        } else if (verdict.state == State::Printed && !told.isEmpty()) {
-            told.clear();
-            backAgain.append(&job);
-        }
+        noteChange(job, newProblems, backAgain);
     }
-    for (auto it = newProblems.cbegin(); it != newProblems.cend(); ++it)
+    tellAll(newProblems, backAgain);
+    trim();
+}
+
+void JobTracker::noteChange(TrackedJob& job, QHash<QString, QList<TrackedJob*>>& problems,
+                            QList<TrackedJob*>& backAgain) {
+    if (m_unannounced.contains(job.key))
+        return;
+    QString& told = m_told[job.key];
+    if (!job.reason.isEmpty() && told != job.reason) {
+        told = job.reason;
+        problems[job.reason].append(&job);
+    } else if (job.state == State::Printed && !told.isEmpty()) {
+        told.clear();
+        backAgain.append(&job);
+    }
+}
+
+void JobTracker::tellAll(const QHash<QString, QList<TrackedJob*>>& problems,
+                         const QList<TrackedJob*>& backAgain) {
+    for (auto it = problems.cbegin(); it != problems.cend(); ++it)
         tell(it.value(), it.key());
     if (!backAgain.isEmpty())
         tell(backAgain, QStringLiteral("The printer '%1' printed the waiting job")
                             .arg(backAgain.constFirst()->printer));
-    trim();
 }
 
 // One notification for the jobs that meet one problem in one reading.
@@ -347,8 +368,11 @@ void JobTracker::tell(const QList<TrackedJob*>& jobs, const QString& title) {
     const TrackedJob& first = *jobs.constFirst();
     QString body = files.join(QStringLiteral(", ")) + QStringLiteral(" on '") + first.printer +
                    QLatin1Char('\'');
-    if (first.state != State::Printed && !first.cupsMessage.isEmpty())
-        body += QStringLiteral("\n") + first.cupsMessage;
+    // CUPS's own words stay whole in Recent Jobs.
+    const QString words =
+        first.state == State::Printed ? QString() : PlainCupsMessage::of(first.cupsMessage);
+    if (!words.isEmpty())
+        body += QStringLiteral("\n") + words;
     m_notifier.post(title, body);
 }
 
@@ -361,15 +385,17 @@ void JobTracker::remember(const TrackedJob& job) {
     m_statusById.insert(job.id, {job.status, job.reason});
 }
 
-// The recent jobs and every open one stay; the copies of the others go.
+// The recent jobs, every open one and those still to be announced stay; the copies of the
+// others go.
 void JobTracker::trim() {
     for (qsizetype i = m_jobs.size() - 1 - RecentCount; i >= 0; --i) {
-        if (m_jobs[i].isOpen())
+        if (m_jobs[i].isOpen() || m_unannounced.contains(m_jobs[i].key))
             continue;
         const TrackedJob dropped = m_jobs.takeAt(i);
         JobCopyFolder::drop(dropped.copy);
         m_neededSerial.remove(dropped.key);
         m_told.remove(dropped.key);
+        m_unannounced.remove(dropped.key);
         m_floor.remove(dropped.key);
     }
 }

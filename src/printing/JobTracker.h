@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -39,6 +40,9 @@ public:
         bool pdf = false;
         QString media;
         QString submission; // the identity the job carries in CUPS (LprCommand)
+        // Its "sent" is told later (announced()): until then its problems wait, so that the
+        // user never hears of a failure before the job itself.
+        bool announcedLater = false;
     };
 
     // What a reading of CUPS says about one job.
@@ -66,6 +70,8 @@ public:
 
     // Starts following a hand-over; returns its key.
     int follow(const HandOver& handOver);
+    // The user has been told these jobs were sent: the problems they met meanwhile are told now.
+    void announced(const QList<int>& keys);
 
     // The last jobs, newest first.
     QList<TrackedJob> recent() const;
@@ -116,6 +122,12 @@ private:
     void onReading(const QString& queue, qint64 serial,
                    const std::optional<CupsJobs::Reading>& reading);
     void resolve(const QString& queue, qint64 serial, const CupsJobs::Reading& reading);
+    // Notes the job's problem, or its end after one, for telling; nothing while its "sent" is
+    // still to come.
+    void noteChange(TrackedJob& job, QHash<QString, QList<TrackedJob*>>& problems,
+                    QList<TrackedJob*>& backAgain);
+    void tellAll(const QHash<QString, QList<TrackedJob*>>& problems,
+                 const QList<TrackedJob*>& backAgain);
     void tell(const QList<TrackedJob*>& jobs, const QString& title);
     void remember(const TrackedJob& job);
     void trim();
@@ -136,6 +148,8 @@ private:
     QHash<int, int> m_floor;
     // What each job was last told about ("" none).
     QHash<int, QString> m_told;
+    // Jobs whose "sent" the user has not heard yet.
+    QSet<int> m_unannounced;
     QHash<int, std::pair<QString, QString>> m_statusById;
     QList<int> m_idOrder;
     QHash<QString, qint64> m_serial;      // readings started per queue

@@ -25,7 +25,8 @@ std::optional<QString> detectFile(const QString& path);
 
 inline constexpr qint64 SniffLimit = 4 * 1024 * 1024;
 
-// The document types the desktop entry registers, in declaration order.
+// The document types Skelvane opens, in declaration order. The desktop entry registers all but
+// PDF: a PDF is opened with Skelvane only on purpose, never by a double click.
 const QList<LabelDocumentType>& documentTypes();
 
 } // namespace LabelLanguage

@@ -18,8 +18,6 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 bool isOneOf(const QString& type, std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names) {
@@ -28,18 +26,14 @@ bool isOneOf(const QString& type, std::initializer_list<const char16_t*> names) 
     }
     return false;
 }
-
-// Whole inches only: 2.25 x 1.25 prints as 2 x 1.
-qint64 wholeInches(double value) {
-    return std::isfinite(value) && std::fabs(value) < 1e6 ? qint64(value) : qint64(0);
-}
 } // namespace
 
 LabelPrinter::LabelPrinter(const SettingsStore& settings, ShellRunner& shell, Alerts& alerts)
     : m_settings(settings), m_shell(shell), m_alerts(alerts) {}
 
 void LabelPrinter::print(const QString& path, const QString& language, const PrintTarget& target,
-                         const QString& submissionId, QObject* context, Done done) {
+                         const QString& submissionId, const QString& title, QObject* context,
+                         Done done) {
     std::optional<Submission> submission;
     QStringList problems;
     {
@@ -56,11 +50,11 @@ void LabelPrinter::print(const QString& path, const QString& language, const Pri
     }
     const QString queue = target.printer->queueName();
     // The user knows the job by the file's own name, also when spool.zpl is what goes.
-    const QString title = QFileInfo(path).fileName();
+    const QString jobTitle = title.isEmpty() ? QFileInfo(path).fileName() : title;
     const QStringList words =
         submission->pdf
-            ? LprCommand::pdf(queue, submission->path, submission->media, title, submissionId)
-            : LprCommand::raw(queue, submission->path, title, submissionId);
+            ? LprCommand::pdf(queue, submission->path, submission->media, jobTitle, submissionId)
+            : LprCommand::raw(queue, submission->path, jobTitle, submissionId);
     m_shell.start(words, context,
                   [submitted = *submission, problems,
                    done = std::move(done)](const ShellResult& result) mutable {
@@ -113,9 +107,8 @@ std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& 
                    : Zpl::scale(text, m_settings.fromDpi(), m_settings.toDpi());
     }
     if (forceSize && target.size) {
-        text = Zpl::setSize(text, target.printer->dotsPerInch(),
-                            wholeInches(target.size->widthInches()),
-                            wholeInches(target.size->heightInches()));
+        text = Zpl::setSize(text, target.printer->dotsPerInch(), target.size->widthInches(),
+                            target.size->heightInches());
     }
     const QString spool = writeSpool(text);
     if (spool.isEmpty())

@@ -42,10 +42,10 @@ public:
     // `language`: the type name ("ZPL", "EPL2", "PDF", ...), letter case aside. `done` is called
     // from the event loop once lpr has ended or timed out (or the file could not go), never
     // before print() returns, and not at all once `context` is gone.
-    // `submission`: the identity the job carries in CUPS (LprCommand); the job's title is the
-    // file's own name.
+    // `submission`: the identity the job carries in CUPS (LprCommand); `title`: the job's title,
+    // the name the user knows the file by (empty: the file's own name).
     void print(const QString& path, const QString& language, const PrintTarget& target,
-               const QString& submission, QObject* context, Done done);
+               const QString& submission, const QString& title, QObject* context, Done done);
 
 private:
     // What to hand to lpr for the file; nothing when it cannot go (the user has been told, or the

@@ -50,8 +50,14 @@ QByteArray replaceFirst(const QByteArray& text, const char name[2], qint64 value
 
 } // namespace
 
-QByteArray setSize(const QByteArray& zpl, qint64 dpi, qint64 widthInches, qint64 heightInches) {
-    return replaceFirst(replaceFirst(zpl, "PW", dpi * widthInches), "LL", dpi * heightInches);
+qint64 dots(double inches, qint64 dpi) {
+    const double value = std::round(inches * double(dpi));
+    return std::isfinite(value) && std::fabs(value) <= 1e6 ? qint64(value) : 0;
+}
+
+QByteArray setSize(const QByteArray& zpl, qint64 dpi, double widthInches, double heightInches) {
+    return replaceFirst(replaceFirst(zpl, "PW", dots(widthInches, dpi)), "LL",
+                        dots(heightInches, dpi));
 }
 
 } // namespace Zpl

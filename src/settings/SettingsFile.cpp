@@ -35,12 +35,24 @@ SettingsMap defaults() {
     return p;
 }
 
+SettingsMap knownKeys() {
+    SettingsMap p = defaults();
+    p.set(QStringLiteral("forceSize"), false);
+    p.set(QStringLiteral("TranslateExact"), false);
+    p.set(QStringLiteral("showJobProblems"), true);
+    return p;
+}
+
 void readInto(SettingsMap& prefs, const QByteArray& content) {
     const QString text = QString::fromUtf8(content);
     qsizetype start = 0;
     while (true) {
         const qsizetype end = text.indexOf(QLatin1Char('\r'), start);
-        const QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
+        QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
+        // A line feed after the carriage return (an editor's CR LF) ends the line too, rather than
+        // starting the next key.
+        if (start > 0 && line.startsWith(QLatin1Char('\n')))
+            line = line.mid(1);
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             prefs.set(line.toString(), QString());
@@ -67,6 +79,38 @@ bool parses(const QByteArray& content) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         return colon > 0 && !line.left(colon).trimmed().isEmpty();
     });
+}
+
+QString firstFault(const QByteArray& content) {
+    QByteArray whole = content;
+    while (whole.endsWith('\n'))
+        whole.chop(1);
+    if (whole.isEmpty())
+        return QStringLiteral("it is empty");
+    const QList<QByteArray> lines = whole.split('\r');
+    // The last piece is what follows the last carriage return: nothing in a whole file.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype number = i + 1;
+        if (i == lines.size() - 1) {
+            if (line.isEmpty())
+                break;
+            return QStringLiteral("line %1 does not end with a carriage return").arg(number);
+        }
+        // Stateless: a character cut at the line's end is an error, not one awaiting more bytes.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(line);
+        if (decoder.hasError())
+            return QStringLiteral("line %1 is not UTF-8 text").arg(number);
+        if (text.isEmpty())
+            return QStringLiteral("line %1 is empty").arg(number);
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return QStringLiteral("line %1 has no colon between a key and its value").arg(number);
+        if (text.left(colon).trimmed().isEmpty())
+            return QStringLiteral("line %1 has no key before its colon").arg(number);
+    }
+    return {};
 }
 
 qsizetype bareLineFeedLine(const QByteArray& content) {

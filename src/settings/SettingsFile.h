@@ -14,6 +14,10 @@ inline constexpr char FileName[] = "skelPrfs.prf";
 // The 22 defaults, in the order they are entered.
 SettingsMap defaults();
 
+// Every key the program reads, with the value it takes when the file lacks it: the defaults, then
+// "forceSize", "TranslateExact" and "showJobProblems", which a first file does not hold.
+SettingsMap knownKeys();
+
 // Stores every line of `content` into `prefs`: the key before the first colon, the value after it
 // (a line without a colon is a key with an empty value). Later lines replace earlier ones.
 void readInto(SettingsMap& prefs, const QByteArray& content);
@@ -22,6 +26,10 @@ void readInto(SettingsMap& prefs, const QByteArray& content);
 // every line ended by CR (a half-written file stops inside one), and every line a key, a colon and
 // a value. Editors' trailing line feeds are allowed.
 bool parses(const QByteArray& content);
+
+// Where `content` stops being a whole settings file (parses() is false): the line, counted from 1,
+// and what is wrong with it, in plain words. Empty for a whole file.
+QString firstFault(const QByteArray& content);
 
 // The line (counted from 1) that a bare line feed ends in the middle of `content`, 0 when there
 // is none. Such a line cannot be told from a value that holds a line feed, so the file is not

@@ -9,10 +9,14 @@ SettingsFileWatcher::SettingsFileWatcher(SettingsStore& store, QObject* parent)
     : QObject(parent), m_store(store) {
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
+    m_still.setSingleShot(true);
+    m_still.setInterval(StillMs);
     connect(&m_settle, &QTimer::timeout, this, [this] {
         watchFile();
         m_store.reload();
+        m_still.start();
     });
+    connect(&m_still, &QTimer::timeout, this, [this] { m_store.tellIfNotWhole(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &SettingsFileWatcher::onChange);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &SettingsFileWatcher::onChange);
@@ -27,6 +31,7 @@ void SettingsFileWatcher::start() {
 }
 
 void SettingsFileWatcher::onChange() {
+    m_still.stop();
     m_settle.start();
 }
 

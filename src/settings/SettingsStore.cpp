@@ -59,17 +59,24 @@ std::optional<QByteArray> SettingsStore::readFile(bool& missing) {
     if (const qsizetype line = SettingsFile::bareLineFeedLine(file.content)) {
         refuse(QStringLiteral("line %1 ends with a line feed. Every line of the settings file ends "
                               "with a carriage return (\\r): save the file with CR line ends")
-                   .arg(line));
+                   .arg(line),
+               file.content);
         return std::nullopt;
     }
-    m_refusal.clear();
+    // A whole file ends the last refusal: the same bad edit made again is told again.
+    if (SettingsFile::parses(file.content)) {
+        m_refusal.clear();
+        m_refusedContent.clear();
+    }
     return std::move(file.content);
 }
 
-void SettingsStore::refuse(const QString& reason) {
-    if (reason == m_refusal)
+void SettingsStore::refuse(const QString& reason, const QByteArray& content) {
+    // Told once for each edit: the same file read again is no news, another edit is.
+    if (reason == m_refusal && content == m_refusedContent)
         return;
     m_refusal = reason;
+    m_refusedContent = content;
     m_alerts.show(QStringLiteral("Could not read the settings file %1: %2.\n\nThe current "
                                  "settings stay as they are.")
                       .arg(filePath(), reason));
@@ -113,6 +120,18 @@ bool SettingsStore::reload() {
     for (const QString& key : changedKeys)
         Q_EMIT changed(key);
     return !changedKeys.isEmpty();
+}
+
+void SettingsStore::tellIfNotWhole() {
+    bool missing = false;
+    const std::optional<QByteArray> content = m_folder.isEmpty() ? std::nullopt : readFile(missing);
+    if (!content || *content == m_onDisk)
+        return;
+    const QString fault = SettingsFile::firstFault(*content);
+    if (!fault.isEmpty())
+        refuse(fault + QStringLiteral(". Every line of the settings file is a key, a colon and a "
+                                      "value, ended by a carriage return (\\r)"),
+               *content);
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {

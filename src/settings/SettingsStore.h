@@ -42,9 +42,13 @@ public:
     // changed is announced. A key the file lacks keeps its value, so a file caught half-written
     // at the end of a line changes nothing it does not hold yet. A file that does not parse
     // (stopped inside a line, say) is left for the next change; one that cannot be taken (a
-    // pipe, too large, a line ended by a line feed) is told once and changes nothing. True when
-    // something changed.
+    // pipe, too large, a line ended by a line feed) is told once for each edit and changes
+    // nothing. True when something changed.
     bool reload();
+    // After the file has stayed as it is for a while: one that still does not parse is no save
+    // caught half-written but an edit that cannot be read. The user is told once which line and
+    // how to mend it; nothing changes.
+    void tellIfNotWhole();
 
     const SettingsMap& values() const { return m_values; }
     QVariant value(const QString& key) const { return m_values.value(key); }
@@ -103,8 +107,9 @@ private:
     // The file's content when it can be taken; otherwise nothing, the user told why. `missing` is
     // set when there is no file at all.
     std::optional<QByteArray> readFile(bool& missing);
-    // Tells why the file was not taken, unless that was the last thing told about it.
-    void refuse(const QString& reason);
+    // Tells why the file was not taken, unless that was the last thing told about the same
+    // `content` (empty when the file could not be read at all).
+    void refuse(const QString& reason, const QByteArray& content = {});
 
     QString m_folder;
     Alerts& m_alerts;
@@ -113,4 +118,5 @@ private:
     QByteArray m_onDisk;
     // Why the file was last not taken; empty once it was.
     QString m_refusal;
+    QByteArray m_refusedContent;
 };

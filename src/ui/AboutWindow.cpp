@@ -3,40 +3,72 @@
 
 #include "ui/TemplateImage.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 
-AboutWindow::AboutWindow(const QString& version, QWidget* parent)
+namespace {
+
+// Selectable for copying, reached by Tab; no text cursor blinking in it when the window opens.
+QLabel* selectableLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::TabFocus);
+    return label;
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(const QString& version, const QString& webSite, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(304, 170);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(8);
+    // As large as the texts need at the current font, never resized by hand.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(12);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Canvas1"));
-    icon->setGeometry(20, 20, 33, 38);
     icon->setPixmap(QPixmap::fromImage(TemplateImage::productIcon(33)));
     icon->setAlignment(Qt::AlignCenter);
-
+    nameRow->addWidget(icon);
     auto* name = new QLabel(QStringLiteral("Skelvane"), this);
     name->setObjectName(QStringLiteral("Label1"));
     QFont large = name->font();
-    large.setPointSize(18);
+    large.setPointSizeF(large.pointSizeF() * 2);
     name->setFont(large);
-    name->setGeometry(65, 20, 219, 38);
+    nameRow->addWidget(name, 1);
+    layout->addLayout(nameRow);
+    layout->addSpacing(4);
 
-    auto* versionLabel = new QLabel(QStringLiteral("Version: ") + version, this);
-    versionLabel->setObjectName(QStringLiteral("VersionLbl"));
-    versionLabel->setGeometry(20, 70, 264, 20);
-    // Selectable for copying; no text cursor blinking in it when the window opens.
-    versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    versionLabel->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(
+        selectableLabel(QStringLiteral("Version: ") + version, QStringLiteral("VersionLbl"), this));
+    layout->addWidget(
+        selectableLabel(QStringLiteral("Licence: GPL-3.0-or-later (GNU GPL version 3 or later)"),
+                        QStringLiteral("LicenceLbl"), this));
+    // A link the desktop opens in the browser; reached by Tab and opened with Enter.
+    auto* site =
+        new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(webSite.toHtmlEscaped()), this);
+    site->setObjectName(QStringLiteral("WebSiteLbl"));
+    site->setTextFormat(Qt::RichText);
+    site->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    site->setOpenExternalLinks(true);
+    site->setAccessibleName(QStringLiteral("Web site ") + webSite);
+    layout->addWidget(site);
+    layout->addSpacing(8);
 
     auto* maker = new QLabel(QStringLiteral("Quillmere Group"), this);
     maker->setObjectName(QStringLiteral("Label3"));
     maker->setAlignment(Qt::AlignCenter);
-    maker->setGeometry(20, 130, 264, 20);
+    layout->addWidget(maker);
 }

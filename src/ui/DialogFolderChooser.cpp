@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 
-QString DialogFolderChooser::chooseFolder(QWidget* parent, const QString& prompt) {
-    return QFileDialog::getExistingDirectory(parent, prompt);
+QString DialogFolderChooser::chooseFolder(QWidget* parent, const QString& prompt,
+                                          const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(parent, prompt, startFolder);
 }

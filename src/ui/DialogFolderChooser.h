@@ -6,5 +6,6 @@
 // The folder chooser of the desktop: a modal QFileDialog over the settings window.
 class DialogFolderChooser final : public FolderChooser {
 public:
-    QString chooseFolder(QWidget* parent, const QString& prompt) override;
+    QString chooseFolder(QWidget* parent, const QString& prompt,
+                         const QString& startFolder) override;
 };

@@ -13,6 +13,8 @@ public:
     FolderChooser(const FolderChooser&) = delete;
     FolderChooser& operator=(const FolderChooser&) = delete;
 
-    // The chosen folder's path, or empty when the user cancelled.
-    virtual QString chooseFolder(QWidget* parent, const QString& prompt) = 0;
+    // The chosen folder's path, or empty when the user cancelled. The chooser opens showing
+    // `startFolder`.
+    virtual QString chooseFolder(QWidget* parent, const QString& prompt,
+                                 const QString& startFolder) = 0;
 };

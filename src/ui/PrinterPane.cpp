@@ -2,6 +2,7 @@
 #include "ui/PrinterPane.h"
 
 #include "platform/AutostartEntry.h"
+#include "platform/TextRules.h"
 #include "printers/BatchSelection.h"
 #include "printers/PrinterCatalog.h"
 #include "settings/SettingValue.h"
@@ -27,6 +28,10 @@ QComboBox* dpiPop(int selectedRow, const QString& tooltip, QWidget* parent) {
     return pop;
 }
 
+qint64 dpiOf(const QComboBox* pop) {
+    return SettingValue::toInt(pop->currentText().left(3));
+}
+
 QCheckBox* checkBox(const QString& text, const QString& tooltip, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
     if (!tooltip.isEmpty())
@@ -34,11 +39,17 @@ QCheckBox* checkBox(const QString& text, const QString& tooltip, QWidget* parent
     return box;
 }
 
-void showDpi(QComboBox* pop, qint64 dpi) {
+// A resolution that no row stands for shows no row while translating is on: the translation
+// does not run with it, and a row would claim it does.
+void showDpi(QComboBox* pop, qint64 dpi, bool translating) {
     const int row = dpiRows.indexOf(QString::number(dpi) + QStringLiteral(" DPI"));
-    if (row >= 0)
+    if (row >= 0 || translating)
         pop->setCurrentIndex(row);
 }
+
+// The rows of a new pop-up, for one that shows none when translating is switched on.
+constexpr int FromDefaultRow = 1; // 203 DPI
+constexpr int ToDefaultRow = 2;   // 300 DPI
 
 } // namespace
 
@@ -85,20 +96,19 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_transExactChk->setAccessibleName(QStringLiteral("Keep printed sizes exactly"));
     m_transExactChk->setEnabled(false);
     grid->addWidget(m_transExactChk, row++, 1);
-    m_transFromPop = dpiPop(1, QStringLiteral("DPI to translate from."), this);
+    m_transFromPop = dpiPop(FromDefaultRow, QStringLiteral("DPI to translate from."), this);
     m_transFromPop->setObjectName(QStringLiteral("transFromPop"));
     grid->addWidget(PaneLayout::label(QStringLiteral("From:"), m_transFromPop, this), row, 0);
     grid->addWidget(m_transFromPop, row++, 1);
-    m_transToPop = dpiPop(2, QStringLiteral("DPI to translate to."), this);
+    m_transToPop = dpiPop(ToDefaultRow, QStringLiteral("DPI to translate to."), this);
     m_transToPop->setObjectName(QStringLiteral("transToPop"));
     grid->addWidget(PaneLayout::label(QStringLiteral("To:"), m_transToPop, this), row, 0);
     grid->addWidget(m_transToPop, row++, 1);
-    auto* warning = new QLabel(QStringLiteral("Please note this will only work with ZPL files.\n"
-                                              "Images will not be scaled."),
-                               this);
-    warning->setObjectName(QStringLiteral("translateWarningLbl"));
-    warning->setAlignment(Qt::AlignCenter);
-    grid->addWidget(warning, row++, 0, 1, 2);
+    m_translateNote = new QLabel(this);
+    m_translateNote->setObjectName(QStringLiteral("translateWarningLbl"));
+    m_translateNote->setAlignment(Qt::AlignCenter);
+    grid->addWidget(m_translateNote, row++, 0, 1, 2);
+    showTranslateNote();
     grid->addWidget(PaneLayout::separator(this), row++, 0, 1, 2);
 
     m_notifChk = checkBox(QStringLiteral("Show Notifications For Print Jobs"),
@@ -115,18 +125,33 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
     m_jobProblemsChk->setChecked(true);
     grid->addWidget(m_jobProblemsChk, row++, 1);
     m_startupChk = checkBox(QStringLiteral("Launch Skelvane At Login"),
-                            QStringLiteral("Launch Skelvane when the computer starts."), this);
+                            QStringLiteral("Launch Skelvane when you log in."), this);
     m_startupChk->setObjectName(QStringLiteral("startupChk"));
     grid->addWidget(m_startupChk, row++, 1);
 
     m_showInPop = new QComboBox(this);
     m_showInPop->setObjectName(QStringLiteral("ShowInPop"));
     // The toolkit shows a menu text as it is: one ampersand.
-    m_showInPop->addItems({QStringLiteral("Dock Only"), QStringLiteral("Dock & MenuBar"),
-                           QStringLiteral("Menubar Only")});
+    m_showInPop->addItems({QStringLiteral("Window List Only"), QStringLiteral("Window List & Tray"),
+                           QStringLiteral("Tray Only")});
+    m_showInPop->setToolTip(QStringLiteral(
+        "Where Skelvane shows itself: in the window list while this window is open, and in the "
+        "tray all the time."));
     m_showInPop->setCurrentIndex(2);
     grid->addWidget(PaneLayout::label(QStringLiteral("Show &In:"), m_showInPop, this), row, 0);
     grid->addWidget(m_showInPop, row++, 1);
+    // Without a tray icon, nothing is left on screen after "Hide".
+    m_showInNote =
+        new QLabel(QStringLiteral("Hide leaves nothing on screen: start Skelvane again to come "
+                                  "back."),
+                   this);
+    m_showInNote->setObjectName(QStringLiteral("showInNoteLbl"));
+    m_showInNote->setWordWrap(true);
+    QSizePolicy keepRoom = m_showInNote->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_showInNote->setSizePolicy(keepRoom);
+    m_showInNote->setVisible(false);
+    grid->addWidget(m_showInNote, row++, 1);
     grid->setRowStretch(row, 1);
 
     connect(m_printerPop, &QComboBox::currentIndexChanged, this, &PrinterPane::onPrinterRowChanged);
@@ -147,6 +172,10 @@ PrinterPane::PrinterPane(SettingsStore& settings, PrinterCatalog& catalog,
             [this](bool on) { storeFlag(QStringLiteral("showJobProblems"), on); });
     connect(m_startupChk, &QCheckBox::clicked, this, &PrinterPane::onStartupClicked);
     connect(m_showInPop, &QComboBox::currentIndexChanged, this, &PrinterPane::onShowInChosen);
+    // What the pane says follows what is shown, while loading too.
+    connect(m_transExactChk, &QCheckBox::toggled, this, &PrinterPane::showTranslateNote);
+    connect(m_showInPop, &QComboBox::currentIndexChanged, this,
+            [this](int style) { m_showInNote->setVisible(style == 0); });
     // Whoever lists the printers again (the choice dialog, say), the pop-ups follow.
     connect(&m_catalog, &PrinterCatalog::reloaded, this, [this] {
         fillPrinters();
@@ -173,9 +202,9 @@ void PrinterPane::load(bool firstRun) {
     m_transFromPop->setEnabled(m_transSizeChk->isChecked());
     m_transToPop->setEnabled(m_transSizeChk->isChecked());
     if (values.contains(QStringLiteral("FromDPI")))
-        showDpi(m_transFromPop, m_settings.fromDpi());
+        showDpi(m_transFromPop, m_settings.fromDpi(), m_transSizeChk->isChecked());
     if (values.contains(QStringLiteral("ToDPI")))
-        showDpi(m_transToPop, m_settings.toDpi());
+        showDpi(m_transToPop, m_settings.toDpi(), m_transSizeChk->isChecked());
     if (values.contains(QStringLiteral("showNotifications")))
         m_notifChk->setChecked(m_settings.showNotifications());
     m_jobProblemsChk->setChecked(m_settings.showJobProblems());
@@ -228,9 +257,28 @@ void PrinterPane::fillSizes(bool preselectSetting) {
 void PrinterPane::onPrinterRowChanged(int row) {
     if (m_filling || m_loading || row < 0)
         return;
-    m_settings.setValue(QStringLiteral("SelectedPrinter"), m_printerPop->itemData(row).toString());
-    // The size setting stays until a size is chosen for the new printer.
+    const PaperSizeRef before =
+        m_catalog.sizeByKeyword(m_settings.selectedPrinter(), m_settings.selectedSize());
+    const QString printer = m_printerPop->itemData(row).toString();
+    m_settings.setValue(QStringLiteral("SelectedPrinter"), printer);
     fillSizes(false);
+    // A size pop-up on "Please Select" would leave the old printer's size in force unseen: the
+    // new printer's size of the same name is taken, or its first. Without a printer the size
+    // setting stays, for when one is chosen again.
+    if (!printer.isEmpty() && !m_sizes.isEmpty()) {
+        qsizetype pick = 0;
+        for (qsizetype i = 0; before && i < m_sizes.size(); ++i) {
+            if (TextRules::equalsNoCase(m_sizes[i]->name(), before->name())) {
+                pick = i;
+                break;
+            }
+        }
+        m_filling = true;
+        m_paperSizePop->setCurrentIndex(int(pick) + 1);
+        m_filling = false;
+        m_settings.setValue(QStringLiteral("SelectedSize"), m_sizes[pick]->keyword());
+        m_selection.setStandingSize(m_sizes[pick]);
+    }
     m_settings.save();
 }
 
@@ -239,7 +287,7 @@ void PrinterPane::onSizeRowChanged(int row) {
         return;
     const PaperSizeRef size = m_sizes.at(row - 1);
     m_settings.setValue(QStringLiteral("SelectedSize"), size->keyword());
-    m_selection.setSize(size);
+    m_selection.setStandingSize(size);
     m_settings.save();
 }
 
@@ -257,13 +305,26 @@ void PrinterPane::onTranslateToggled(bool on) {
     m_transExactChk->setEnabled(on);
     m_transFromPop->setEnabled(on);
     m_transToPop->setEnabled(on);
-    store(QStringLiteral("TranslateDPI"), on ? QStringLiteral("True") : QStringLiteral("False"));
+    m_settings.setValue(QStringLiteral("TranslateDPI"),
+                        on ? QStringLiteral("True") : QStringLiteral("False"));
+    // Translating starts with the resolutions the pop-ups show, not with what the file held.
+    if (on) {
+        m_loading = true;
+        if (m_transFromPop->currentIndex() < 0)
+            m_transFromPop->setCurrentIndex(FromDefaultRow);
+        if (m_transToPop->currentIndex() < 0)
+            m_transToPop->setCurrentIndex(ToDefaultRow);
+        m_loading = false;
+        m_settings.setValue(QStringLiteral("FromDPI"), dpiOf(m_transFromPop));
+        m_settings.setValue(QStringLiteral("ToDPI"), dpiOf(m_transToPop));
+    }
+    m_settings.save();
 }
 
 void PrinterPane::onDpiChosen(const QString& key, const QComboBox* pop) {
     if (m_loading || pop->currentIndex() < 0)
         return;
-    store(key, SettingValue::toInt(pop->currentText().left(3)));
+    store(key, dpiOf(pop));
 }
 
 void PrinterPane::onShowInChosen(int row) {
@@ -271,6 +332,15 @@ void PrinterPane::onShowInChosen(int row) {
         return;
     // The application follows "DisplayStyle" with its status item and the window's taskbar entry.
     store(QStringLiteral("DisplayStyle"), qint64(row));
+}
+
+void PrinterPane::showTranslateNote() {
+    // The exact translation scales images too.
+    m_translateNote->setText(
+        m_transExactChk->isChecked()
+            ? QStringLiteral("Please note this will only work with ZPL files.")
+            : QStringLiteral("Please note this will only work with ZPL files.\n"
+                             "Images will not be scaled."));
 }
 
 void PrinterPane::onStartupClicked() {

@@ -13,6 +13,7 @@ class PrinterCatalog;
 class SettingsStore;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 // The "Printer" page of the settings window: printer and label size used when none is asked
 // for, ask on print, force size, ZPL translation (and whether it keeps sizes exactly),
@@ -43,6 +44,7 @@ private:
     void onDpiChosen(const QString& key, const QComboBox* pop);
     void onShowInChosen(int row);
     void onStartupClicked();
+    void showTranslateNote();
     void store(const QString& key, const QVariant& value);
     void storeFlag(const QString& key, bool on);
 
@@ -62,6 +64,8 @@ private:
     QCheckBox* m_jobProblemsChk;
     QCheckBox* m_startupChk;
     QComboBox* m_showInPop;
+    QLabel* m_showInNote;
+    QLabel* m_translateNote;
     QList<std::shared_ptr<const PaperSize>> m_sizes; // the size rows after "Please Select"
     bool m_loading = false; // filling from the settings: changes store nothing
     bool m_filling = false; // refilling a pop-up: its row changes are not choices

@@ -15,12 +15,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
 
 SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_model(model) {
     setModal(true);
-    setWindowTitle(QString());
+    setWindowTitle(model.title());
     setFixedSize(429, 148);
 
     const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -53,20 +55,32 @@ SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* par
     m_printers = new QComboBox(this);
     m_printers->setObjectName(QStringLiteral("printersPopup"));
     m_printers->setGeometry(20, 51, 292, 20);
+    m_printers->setAccessibleName(QStringLiteral("Printer"));
 
-    auto* printButton = new QPushButton(QStringLiteral("Print"), this);
-    printButton->setObjectName(QStringLiteral("printBtn"));
-    printButton->setGeometry(329, 52, 80, 20);
-    printButton->setAutoDefault(false);
-    printButton->setDefault(false);
+    // Enter prints, as soon as there is a printer to print on.
+    m_print = new QPushButton(QStringLiteral("Print"), this);
+    m_print->setObjectName(QStringLiteral("printBtn"));
+    m_print->setGeometry(329, 52, 80, 20);
+    m_print->setDefault(true);
 
     m_sizes = new QComboBox(this);
     m_sizes->setObjectName(QStringLiteral("paperSizePopup"));
     m_sizes->setGeometry(20, 84, 292, 20);
+    m_sizes->setAccessibleName(QStringLiteral("Paper Size"));
+
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelBtn"));
+    cancelButton->setGeometry(329, 84, 80, 20);
 
     m_useForAll = new QCheckBox(QStringLiteral("Use for all in current print job"), this);
     m_useForAll->setObjectName(QStringLiteral("useForAllChk"));
     m_useForAll->setGeometry(20, 117, 297, 20);
+
+    // Down the choices first, then the buttons.
+    setTabOrder(m_printers, m_sizes);
+    setTabOrder(m_sizes, m_useForAll);
+    setTabOrder(m_useForAll, m_print);
+    setTabOrder(m_print, cancelButton);
 
     fillPrinters();
     fillSizes();
@@ -74,7 +88,9 @@ SelectPrinterDialog::SelectPrinterDialog(PrinterChoiceModel& model, QWidget* par
     connect(m_printers, &QComboBox::currentIndexChanged, this,
             &SelectPrinterDialog::onPrinterRowChanged);
     connect(m_sizes, &QComboBox::currentIndexChanged, this, &SelectPrinterDialog::onSizeRowChanged);
-    connect(printButton, &QPushButton::clicked, this, &SelectPrinterDialog::onPrintClicked);
+    connect(m_print, &QPushButton::clicked, this, &SelectPrinterDialog::onPrintClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &SelectPrinterDialog::reject);
+    connect(&m_model, &QObject::destroyed, this, [this] { m_answered = true; });
     connect(&m_model, &PrinterChoiceModel::printersChanged, this, [this] {
         fillPrinters();
         fillSizes();
@@ -89,10 +105,14 @@ void SelectPrinterDialog::fillPrinters() {
     m_printers->clear();
     if (m_model.hasPrinters()) {
         m_printers->addItem(QStringLiteral("Please Select"));
+        // A prompt, not a printer: it cannot be picked again once a printer is.
+        if (auto* rows = qobject_cast<QStandardItemModel*>(m_printers->model()))
+            rows->item(0)->setEnabled(false);
         for (const PrinterRef& printer : m_model.printers().printers)
             m_printers->addItem(printer->description());
         m_printers->setCurrentIndex(m_model.printers().selectedRow);
     }
+    m_print->setEnabled(m_model.canAccept());
     m_filling = false;
 }
 
@@ -114,6 +134,7 @@ void SelectPrinterDialog::onPrinterRowChanged(int row) {
     if (m_filling)
         return;
     m_model.selectPrinterRow(row);
+    m_print->setEnabled(m_model.canAccept());
     fillSizes();
 }
 
@@ -123,8 +144,21 @@ void SelectPrinterDialog::onSizeRowChanged(int row) {
 }
 
 void SelectPrinterDialog::onPrintClicked() {
-    m_model.accept(m_useForAll->isChecked());
+    if (m_answered || !m_model.canAccept())
+        return;
+    m_answered = true;
+    // The dialog goes first: the answer may start the next file, and with it the next dialog.
     accept();
+    m_model.accept(m_useForAll->isChecked());
+}
+
+// Cancel, Escape and the window's close button: the dispatch goes on without this file.
+void SelectPrinterDialog::reject() {
+    QDialog::reject();
+    if (m_answered)
+        return;
+    m_answered = true;
+    m_model.cancel();
 }
 
 void SelectPrinterDialog::mousePressEvent(QMouseEvent* event) {

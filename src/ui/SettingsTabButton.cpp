@@ -5,8 +5,9 @@
 #include "ui/TemplateImage.h"
 
 #include <QPainter>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QPen>
+
+#include <algorithm>
 
 SettingsTabButton::SettingsTabButton(const QString& caption, const QImage& icon, bool first,
                                      QWidget* parent)
@@ -16,7 +17,19 @@ SettingsTabButton::SettingsTabButton(const QString& caption, const QImage& icon,
     setCheckable(true);
     setAutoExclusive(false);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(CellWidth, CellHeight);
+    // The cells share the strip's width; their height follows the caption's font.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SettingsTabButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {std::max(CellWidth, metrics.horizontalAdvance(text()) + 12),
+            std::max(CellHeight, CaptionBaseline + metrics.ascent() + BaselineFromBottom)};
+}
+
+QColor SettingsTabButton::focusFrameColour(bool selected, const QPalette& palette) {
+    // White on the accent fill; the accent on the plain cell, light or dark.
+    return selected ? QColor(Qt::white) : Appearance::accent(palette);
 }
 
 void SettingsTabButton::paintEvent(QPaintEvent*) {
@@ -30,7 +43,7 @@ void SettingsTabButton::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Appearance::accent(palette()));
 
     const QColor iconColour = selected ? QColor(Qt::white)
-                              : dark   ? QColor(80, 80, 82)
+                              : dark   ? QColor(160, 160, 163)
                                        : QColor(Qt::black);
     const qreal ratio = devicePixelRatioF();
     const QImage icon =
@@ -51,12 +64,12 @@ void SettingsTabButton::paintEvent(QPaintEvent*) {
     painter.setPen(textColour);
     painter.setFont(font());
     const int textWidth = painter.fontMetrics().horizontalAdvance(text());
-    painter.drawText(QPoint((w - textWidth) / 2, h - 10), text());
+    painter.drawText(QPoint((w - textWidth) / 2, h - BaselineFromBottom), text());
 
+    // The style's dotted focus rectangle all but vanishes on these fills: a solid frame instead.
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(2, 2, -2, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        painter.setPen(QPen(focusFrameColour(selected, palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SettingsWindow.h"
 
+#include "platform/Alerts.h"
 #include "platform/TextRules.h"
 #include "settings/SettingsStore.h"
 #include "ui/AboutWindow.h"
@@ -31,17 +32,26 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
-// Above a pane: the title row and the tab strip; below it: the separator and "Hide".
+// Above a pane: the title row and the tab strip; below it: the separator and "Hide". With the
+// panes' own heights, the window's heights at the usual font size.
 constexpr int SpaceAbove = 111;
 constexpr int SpaceBelow = 44;
+
+// Without a screen there is no window to bring in front, and the platform complains about it.
+bool canRaise() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
 
 } // namespace
 
 SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_settings(services.settings), m_version(services.version) {
+      m_settings(services.settings), m_alerts(services.alerts), m_version(services.version) {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Skelvane Preferences"));
     setWindowIcon(TemplateImage::productIconSet());
@@ -131,10 +141,11 @@ SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
             applyDisplayStyle();
     });
 
-    setFixedWidth(Width);
-    setFixedHeight(OpeningHeight + m_menuBar->sizeHint().height());
     m_tabs->button(0)->setChecked(true);
     m_pages->setCurrentIndex(0);
+    setFixedWidth(fittingWidth());
+    m_targetHeight = heightForTab(0);
+    setFixedHeight(m_targetHeight + m_menuBar->sizeHint().height());
     updateAppearance();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -156,12 +167,19 @@ void SettingsWindow::buildMenuBar() {
     QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
     QAction* support = help->addAction(QStringLiteral("Contact Technical Support"));
     support->setObjectName(QStringLiteral("HelpContactTechnicalSupport"));
-    connect(support, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SupportAddress))); });
+    connect(support, &QAction::triggered, this, [this] {
+        const QUrl address(QString::fromLatin1(SupportAddress));
+        if (!QDesktopServices::openUrl(address))
+            m_alerts.show(QStringLiteral("No mail program is set up. Write to ") + address.path() +
+                          QLatin1Char('.'));
+    });
     QAction* site = help->addAction(QStringLiteral("Quillmere Group Website"));
     site->setObjectName(QStringLiteral("HelpQuillmereGroupWebsite"));
-    connect(site, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebSite))); });
+    connect(site, &QAction::triggered, this, [this] {
+        if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(WebSite))))
+            m_alerts.show(QStringLiteral("No web browser is set up. The address is ") +
+                          QString::fromLatin1(WebSite));
+    });
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("HelpAbout"));
     about->setMenuRole(QAction::AboutRole);
@@ -180,8 +198,10 @@ void SettingsWindow::showAndRaise() {
         showNormal();
     else
         show();
-    raise();
-    activateWindow();
+    if (canRaise()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void SettingsWindow::chooseTab(int index) {
@@ -196,10 +216,29 @@ int SettingsWindow::currentTab() const {
     return m_tabs->checkedId();
 }
 
-int SettingsWindow::heightForTab(int index) {
+int SettingsWindow::heightForTab(int index) const {
     static constexpr int paneHeights[] = {PrinterPane::FixedHeight, WatchFolderPane::FixedHeight,
                                           ConnectionsPane::FixedHeight};
-    return paneHeights[index] + SpaceAbove + SpaceBelow;
+    // A larger font needs more room than the usual heights give: the pane's own layout decides.
+    // The pages' size policy keeps them out of the window layout's own hint.
+    const QWidget* page = m_pages->widget(index);
+    const int pageHeight =
+        page->hasHeightForWidth() ? page->heightForWidth(width()) : page->sizeHint().height();
+    return std::max(paneHeights[index] + SpaceAbove + SpaceBelow,
+                    layout()->sizeHint().height() + pageHeight);
+}
+
+int SettingsWindow::fittingWidth() const {
+    // The usual width, unless a larger font needs more for a pane or the tab strip.
+    int width = std::max(Width, layout()->minimumSize().width());
+    for (int i = 0; i < m_pages->count(); ++i)
+        width = std::max(width, m_pages->widget(i)->minimumSizeHint().width());
+    return width;
+}
+
+void SettingsWindow::fitToFont() {
+    setFixedWidth(fittingWidth());
+    animateTo(heightForTab(currentTab()));
 }
 
 int SettingsWindow::contentHeight() const {
@@ -225,7 +264,7 @@ bool SettingsWindow::hasTaskbarEntry() const {
 }
 
 void SettingsWindow::applyDisplayStyle() {
-    // The Dock of display styles 0 and 1 is the taskbar entry of the shown window.
+    // Display styles 0 and 1 put the shown window in the window list (its taskbar entry).
     const bool entry = !m_trayAvailable || m_settings.displayStyle() != 2;
     if (entry == hasTaskbarEntry())
         return;
@@ -255,12 +294,14 @@ void SettingsWindow::hideWindow() {
 
 void SettingsWindow::showAbout() {
     if (!m_about) {
-        m_about = new AboutWindow(m_version);
+        m_about = new AboutWindow(m_version, QString::fromLatin1(WebSite));
         m_about->setWindowIcon(windowIcon());
     }
     m_about->show();
-    m_about->raise();
-    m_about->activateWindow();
+    if (canRaise()) {
+        m_about->raise();
+        m_about->activateWindow();
+    }
 }
 
 AboutWindow* SettingsWindow::aboutWindow() const {
@@ -291,6 +332,9 @@ void SettingsWindow::paintEvent(QPaintEvent*) {
 void SettingsWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         updateAppearance();
+    // Once the children have taken the new font too.
+    if (event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &SettingsWindow::fitToFont, Qt::QueuedConnection);
     QWidget::changeEvent(event);
 }
 

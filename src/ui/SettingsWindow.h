@@ -30,9 +30,8 @@ class SettingsWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsWindow)
 public:
+    // The width at the usual font size; a larger font widens the window to fit.
     static constexpr int Width = 356;
-    // The height after opening, before a tab is chosen.
-    static constexpr int OpeningHeight = 505;
     static constexpr int AnimationMs = 250;
     static constexpr auto SupportAddress = "mailto:support@quillmere.com";
     static constexpr auto WebSite = "https://www.quillmere.com/";
@@ -59,8 +58,9 @@ public:
     // Shows tab 0, 1 or 2 and animates the window to its height, as a click on the tab does.
     void chooseTab(int index);
     int currentTab() const;
-    // The window's height for a tab, without the menu bar.
-    static int heightForTab(int index);
+    // The window's height for a tab, without the menu bar: enough for the tab's pane at the
+    // current font. The window opens at the first tab's.
+    int heightForTab(int index) const;
     // The height the running or last animation ends at, without the menu bar.
     int targetHeight() const { return m_targetHeight; }
     // The height of the window below its menu bar.
@@ -69,7 +69,7 @@ public:
     // Where the desktop has no tray the window is the only way in: it keeps its taskbar entry,
     // and "Hide" minimises it instead of hiding it.
     void setTrayAvailable(bool available);
-    // Display style 2 ("Menubar Only") has no taskbar entry while the window is shown.
+    // Display style 2 ("Tray Only") has no taskbar entry while the window is shown.
     bool hasTaskbarEntry() const;
     bool isDarkAppearance() const { return m_dark; }
     QColor backgroundColour() const;
@@ -103,9 +103,12 @@ private:
     void buildMenuBar();
     void animateTo(int height);
     void applyDisplayStyle();
+    int fittingWidth() const;
+    void fitToFont();
     void updateAppearance();
 
     SettingsStore& m_settings;
+    Alerts& m_alerts;
     QString m_version;
     QMenuBar* m_menuBar;
     QButtonGroup* m_tabs;
@@ -115,7 +118,7 @@ private:
     ConnectionsPane* m_connectionsPane;
     QVariantAnimation* m_animation;
     QPointer<AboutWindow> m_about;
-    int m_targetHeight = OpeningHeight;
+    int m_targetHeight = 0;
     bool m_trayAvailable = true;
     bool m_dark = false;
 };

@@ -54,7 +54,9 @@ void StatusItem::showJobs(const QList<TrackedJob>& recent, bool stuck,
     for (const TrackedJob& job : recent) {
         const QString text = job.file + QStringLiteral(" \u2014 ") + job.printer +
                              QStringLiteral(" \u2014 ") + job.stateText();
-        if (!job.canCancel() && !job.canPrintAgain()) {
+        // Notifications say it in plain words; here CUPS's own words stay whole.
+        const QString detail = job.reason.isEmpty() ? QString() : job.cupsMessage.simplified();
+        if (!job.canCancel() && !job.canPrintAgain() && detail.isEmpty()) {
             m_recentJobs.addAction(text)->setEnabled(false);
             continue;
         }
@@ -66,6 +68,8 @@ void StatusItem::showJobs(const QList<TrackedJob>& recent, bool stuck,
         if (job.canPrintAgain())
             entry->addAction(QStringLiteral("Print Again"), this,
                              [this, key] { Q_EMIT printAgainRequested(key); });
+        if (!detail.isEmpty())
+            entry->addAction(QStringLiteral("CUPS: ") + detail)->setEnabled(false);
     }
     m_recentJobs.setEnabled(!recent.isEmpty());
 

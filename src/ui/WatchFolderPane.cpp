@@ -6,6 +6,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/FolderChooser.h"
 #include "ui/PaneLayout.h"
+#include "ui/PathLabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* button(const QString& text, const QString& tooltip, const QString& accessibleName,
@@ -30,15 +33,6 @@ QPushButton* button(const QString& text, const QString& tooltip, const QString& 
     button->setEnabled(false);
     button->setAutoDefault(false);
     return button;
-}
-
-// A label for a long path: it may be narrower than its text, the window's width is fixed.
-QLabel* pathLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::TabFocus);
-    return label;
 }
 
 QHBoxLayout* buttonRow(QPushButton* reveal, QPushButton* set) {
@@ -59,8 +53,11 @@ QString existingFolder(const QString& path) {
     return QDir::toNativeSeparators(info.absoluteFilePath());
 }
 
-void reveal(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+// Where a folder chooser opens: at the folder it would change, while that exists, else at home.
+QString startFolder(const QString& current) {
+    if (!current.isEmpty() && QFileInfo(current).isDir())
+        return current;
+    return QDir::homePath();
 }
 
 } // namespace
@@ -76,12 +73,12 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     m_watchEnableChk->setObjectName(QStringLiteral("watchEnableChk"));
     m_watchEnableChk->setToolTip(QStringLiteral("Watch a folder for compatible files to print."));
     grid->addWidget(m_watchEnableChk, row++, 0, 1, 3);
-    m_watchLocLbl = pathLabel(QStringLiteral("Folder: Not Set"), this);
+    m_watchLocLbl = new PathLabel(QStringLiteral("Folder: Not Set"), this);
     m_watchLocLbl->setObjectName(QStringLiteral("watchLocLbl"));
     grid->addWidget(m_watchLocLbl, row++, 0, 1, 3);
-    m_revealWatchBtn = button(QStringLiteral("Show In Finder"),
-                              QStringLiteral("Open the watched folder in Finder"),
-                              QStringLiteral("Show Watched Folder"), this);
+    m_revealWatchBtn = button(QStringLiteral("Open Folder"),
+                              QStringLiteral("Open the watched folder in the file manager."),
+                              QStringLiteral("Open Watched Folder"), this);
     m_revealWatchBtn->setObjectName(QStringLiteral("revealWatchBtn"));
     m_setWatchLocBtn = button(QStringLiteral("Set"), QStringLiteral("Set the folder to watch."),
                               QStringLiteral("Set Watched Folder"), this);
@@ -107,9 +104,14 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     grid->addLayout(frequencyRow, row++, 0, 1, 3);
     grid->addWidget(PaneLayout::separator(this), row++, 0, 1, 3);
 
-    m_movDelDroppedChk = new QCheckBox(QStringLiteral("Move/Delete Files After Print"), this);
+    m_movDelDroppedChk =
+        new QCheckBox(QStringLiteral("Also Move/Delete Dropped And Opened Files"), this);
     m_movDelDroppedChk->setObjectName(QStringLiteral("movDelDroppedChk"));
-    m_movDelDroppedChk->setToolTip(QStringLiteral("Move/Delete files dropped onto the app also."));
+    m_movDelDroppedChk->setToolTip(
+        QStringLiteral("Files from the watched folder are always deleted or moved after printing, "
+                       "as chosen under \"After printing\". Tick this to treat files dropped on "
+                       "Skelvane, opened with it or downloaded for a web page the same way; "
+                       "unticked, dropped and opened files stay where they are."));
     grid->addWidget(m_movDelDroppedChk, row++, 0, 1, 3);
 
     // A segmented control: two buttons of equal width, one of them down.
@@ -137,17 +139,19 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     auto* afterPrintLbl = new QLabel(QStringLiteral("After printing:"), this);
     afterPrintLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     afterPrintRow->addWidget(afterPrintLbl);
+    // The segments' frame would otherwise touch the label's colon.
+    afterPrintRow->addSpacing(6);
     afterPrintRow->addWidget(m_afterPrintBox);
     afterPrintRow->addStretch(1);
     grid->addLayout(afterPrintRow, row++, 0, 1, 3);
 
-    m_moveLocLbl = pathLabel(QStringLiteral("Move To: Not Set"), this);
+    m_moveLocLbl = new PathLabel(QStringLiteral("Move To: Not Set"), this);
     m_moveLocLbl->setObjectName(QStringLiteral("moveLocLbl"));
     grid->addWidget(m_moveLocLbl, row++, 0, 1, 3);
     m_revealMoveLocBtn =
-        button(QStringLiteral("Show In Finder"),
-               QStringLiteral("Open the folder to move printed files to in Finder."),
-               QStringLiteral("Show Move To Folder"), this);
+        button(QStringLiteral("Open Folder"),
+               QStringLiteral("Open the folder to move printed files to in the file manager."),
+               QStringLiteral("Open Move To Folder"), this);
     m_revealMoveLocBtn->setObjectName(QStringLiteral("revealMoveLocBtn"));
     m_setMoveLocBtn =
         button(QStringLiteral("Set"), QStringLiteral("Set the folder to move printed files to."),
@@ -172,6 +176,12 @@ WatchFolderPane::WatchFolderPane(SettingsStore& settings, Alerts& alerts, Folder
     connect(m_revealWatchBtn, &QPushButton::clicked, this,
             [this] { reveal(m_settings.watchLocation()); });
     connect(m_checkFrqFld, &QLineEdit::textChanged, this, &WatchFolderPane::onFrequencyEdited);
+    // A period below the lowest shows as the one stored once the field is left.
+    connect(m_checkFrqFld, &QLineEdit::editingFinished, this, [this] {
+        const QString text = m_checkFrqFld->text().trimmed();
+        if (!text.isEmpty() && SettingValue::toInt(text) < 1)
+            m_checkFrqFld->setText(QStringLiteral("1"));
+    });
     connect(m_movDelDroppedChk, &QCheckBox::toggled, this, &WatchFolderPane::onMoveDeleteToggled);
     connect(m_afterPrintSeg, &QButtonGroup::idClicked, this, &WatchFolderPane::onAfterPrintChosen);
     connect(m_setMoveLocBtn, &QPushButton::clicked, this, &WatchFolderPane::onSetMoveFolder);
@@ -195,8 +205,9 @@ void WatchFolderPane::load() {
         m_checkFrqFld->setEnabled(m_watchEnableChk->isChecked());
     }
     if (values.contains(QStringLiteral("watchCheckFrequency")))
-        m_checkFrqFld->setText(QString::number(
-            SettingValue::toInt(m_settings.value(QStringLiteral("watchCheckFrequency")))));
+        // The watcher looks at least every second, whatever the file holds.
+        m_checkFrqFld->setText(QString::number(std::max<qint64>(
+            1, SettingValue::toInt(m_settings.value(QStringLiteral("watchCheckFrequency"))))));
     const QString watchLocation =
         SettingValue::toText(m_settings.value(QStringLiteral("watchLocation")));
     if (!watchLocation.trimmed().isEmpty())
@@ -247,7 +258,8 @@ void WatchFolderPane::onWatchToggled(bool on) {
 
 void WatchFolderPane::onSetWatchFolder() {
     const QString folder = existingFolder(m_chooser.chooseFolder(
-        window(), QStringLiteral("Select a folder to watch for files to print.")));
+        window(), QStringLiteral("Select a folder to watch for files to print."),
+        startFolder(m_watchFolder)));
     if (folder.isEmpty())
         return;
     showWatchFolder(folder);
@@ -259,8 +271,9 @@ void WatchFolderPane::onFrequencyEdited(const QString& text) {
         return;
     const QString trimmed = text.trimmed();
     // The watcher takes the new period as soon as it is stored.
+    // One second is the lowest period: 0 would ask for a look without pause.
     store(QStringLiteral("watchCheckFrequency"),
-          trimmed.isEmpty() ? qint64(3) : SettingValue::toInt(trimmed));
+          trimmed.isEmpty() ? qint64(3) : std::max<qint64>(1, SettingValue::toInt(trimmed)));
 }
 
 void WatchFolderPane::onMoveDeleteToggled(bool on) {
@@ -284,8 +297,13 @@ void WatchFolderPane::onAfterPrintChosen(int segment) {
     m_setMoveLocBtn->setEnabled(true);
     m_revealMoveLocBtn->setEnabled(!m_moveFolder.isEmpty());
     if (m_moveFolder.isEmpty()) {
-        m_alerts.show(QStringLiteral(
-            "Please select a move to location or choose the delete after print option."));
+        // "Move" needs a folder: the chooser asks for it at once. Cancelled, the choice shows
+        // again what is stored.
+        onSetMoveFolder();
+        if (m_moveFolder.isEmpty() && m_settings.deleteAfterPrint()) {
+            m_afterPrintSeg->button(0)->setChecked(true);
+            m_setMoveLocBtn->setEnabled(false);
+        }
         return;
     }
     m_settings.setValue(QStringLiteral("watchDelMove"), qint64(1));
@@ -295,7 +313,8 @@ void WatchFolderPane::onAfterPrintChosen(int segment) {
 
 void WatchFolderPane::onSetMoveFolder() {
     const QString folder = existingFolder(m_chooser.chooseFolder(
-        window(), QStringLiteral("Select a folder to move files to after print.")));
+        window(), QStringLiteral("Select a folder to move files to after print."),
+        startFolder(m_moveFolder)));
     if (folder.isEmpty())
         return;
     showMoveFolder(folder);
@@ -308,14 +327,21 @@ void WatchFolderPane::onSetMoveFolder() {
 
 void WatchFolderPane::showWatchFolder(const QString& path) {
     m_watchFolder = path;
-    m_watchLocLbl->setText(QStringLiteral("Folder: ") + path);
+    m_watchLocLbl->setFullText(QStringLiteral("Folder: ") + path);
     m_revealWatchBtn->setEnabled(true);
 }
 
 void WatchFolderPane::showMoveFolder(const QString& path) {
     m_moveFolder = path;
-    m_moveLocLbl->setText(QStringLiteral("Move To: ") + path);
+    m_moveLocLbl->setFullText(QStringLiteral("Move To: ") + path);
     m_revealMoveLocBtn->setEnabled(true);
+}
+
+void WatchFolderPane::reveal(const QString& folder) {
+    // Without a file manager set up for folders, the desktop opens nothing and says nothing.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        m_alerts.show(QStringLiteral("No file manager is set up to open folders. The folder is ") +
+                      QDir::toNativeSeparators(folder) + QLatin1Char('.'));
 }
 
 void WatchFolderPane::store(const QString& key, const QVariant& value) {

@@ -5,10 +5,10 @@
 
 class Alerts;
 class FolderChooser;
+class PathLabel;
 class SettingsStore;
 class QButtonGroup;
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -43,20 +43,21 @@ private:
     void onSetMoveFolder();
     void showWatchFolder(const QString& path);
     void showMoveFolder(const QString& path);
+    void reveal(const QString& folder);
     void store(const QString& key, const QVariant& value);
 
     SettingsStore& m_settings;
     Alerts& m_alerts;
     FolderChooser& m_chooser;
     QCheckBox* m_watchEnableChk;
-    QLabel* m_watchLocLbl;
+    PathLabel* m_watchLocLbl;
     QPushButton* m_revealWatchBtn;
     QPushButton* m_setWatchLocBtn;
     QLineEdit* m_checkFrqFld;
     QCheckBox* m_movDelDroppedChk;
     QButtonGroup* m_afterPrintSeg;
     QWidget* m_afterPrintBox;
-    QLabel* m_moveLocLbl;
+    PathLabel* m_moveLocLbl;
     QPushButton* m_revealMoveLocBtn;
     QPushButton* m_setMoveLocBtn;
     QCheckBox* m_skipIncompatibleChk;

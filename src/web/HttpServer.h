@@ -35,6 +35,7 @@ public:
 
     // Set before listen(); 0 takes any free port (serverPort() tells which).
     void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
     // Starts listening anew on the port. Returns whether the server listens; a failure is also
     // announced with the socket error's code.
     bool listen();

@@ -4,6 +4,7 @@
 #include "intake/DispatchQueue.h"
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
+#include "intake/WebJobName.h"
 #include "platform/TextRules.h"
 #include "printers/PrinterCatalog.h"
 #include "printing/JobTracker.h"
@@ -231,13 +232,16 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
             work->respond(error(QStringLiteral("No ContentType For Data")));
             return;
         }
+        work->name = WebJobName::ofInlineLabel(parameters.value(u"Origin"));
         handOver(work, m_downloader.folder().saveData(
                            memberText(*object, QStringLiteral("Data")).toUtf8(),
                            memberText(*object, QStringLiteral("ContentType"))));
         return;
     }
     if (object->contains(QStringLiteral("URL"))) {
-        fetch(work, memberText(*object, QStringLiteral("URL")));
+        const QString address = memberText(*object, QStringLiteral("URL"));
+        work->name = WebJobName::ofAddress(address);
+        fetch(work, address);
         return;
     }
     handOver(work, FileItem());
@@ -322,13 +326,14 @@ void PrintApi::handOver(const WorkRef& work, const FileItem& file) {
         target = PrintTarget{work->printer, work->size ? work->size : sizeFor(*work)};
     QPointer<PrintApi> self(this);
     const QString path = file.nativePath();
-    m_queue.enqueue(
-        {file, PrintOrigin::WebRequest, target, [self, work, path](const DispatchResult& result) {
-             // The file is ours, made for this request alone.
-             QFile::remove(path);
-             if (self)
-                 self->dispatchDone(*work, result);
-         }});
+    m_queue.enqueue({file, PrintOrigin::WebRequest, target,
+                     [self, work, path](const DispatchResult& result) {
+                         // The file is ours, made for this request alone.
+                         QFile::remove(path);
+                         if (self)
+                             self->dispatchDone(*work, result);
+                     },
+                     work->name});
 }
 
 // The size a request that names its printer but no size prints on: the size of the settings
@@ -382,6 +387,8 @@ void PrintApi::dispatchDone(const PrintWork& work, const DispatchResult& result)
         });
     } else if (result.handedOver > 0)
         work.respond(printed({}));
+    else if (result.cancelled)
+        work.respond(error(QStringLiteral("Print Cancelled")));
     else
         work.respond(error(result.problems.isEmpty() ? QStringLiteral("No Printable File")
                                                      : result.problems.constFirst()));

@@ -66,6 +66,7 @@ private:
         QString printerName;
         PrinterRef printer; // kept: the table may be rebuilt while the file downloads
         PaperSizeRef size;  // the size the request named
+        QString name;       // what the label goes by (WebJobName)
         // Refused for now with nothing printed: a repeat of its key may try again.
         std::shared_ptr<bool> mayRetry = std::make_shared<bool>(false);
     };

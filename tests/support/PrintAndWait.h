@@ -15,7 +15,7 @@ printAndWait(LabelPrinter& printer, const QString& path, const QString& language
              const PrintTarget& target, int timeoutMs = 30000,
              const QString& submission = LprCommand::newSubmission()) {
     std::optional<LabelPrinter::Outcome> outcome;
-    printer.print(path, language, target, submission, nullptr,
+    printer.print(path, language, target, submission, QString(), nullptr,
                   [&outcome](const LabelPrinter::Outcome& done) { outcome = done; });
     // Never before print() has returned.
     EXPECT_FALSE(outcome.has_value());

@@ -70,6 +70,23 @@ int SkelvaneProcess::launch(const QStringList& arguments, qint64* elapsedMs) {
     return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
 }
 
+int SkelvaneProcess::run(const QStringList& arguments, QByteArray* output, QByteArray* errors) {
+    QProcess command;
+    command.setProcessEnvironment(m_env);
+    command.start(QStringLiteral(SKELVANE_BINARY_DIR "/skelvane"), arguments);
+    const bool ended = spinUntil([&] { return command.state() == QProcess::NotRunning; }, 60000);
+    if (!ended) {
+        command.kill();
+        command.waitForFinished(2000);
+        return -1;
+    }
+    if (output)
+        *output = command.readAllStandardOutput();
+    if (errors)
+        *errors = command.readAllStandardError();
+    return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+}
+
 QByteArray SkelvaneProcess::errorOutput() {
     if (m_process)
         m_stderr += m_process->readAllStandardError();

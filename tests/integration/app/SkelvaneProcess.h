@@ -27,6 +27,9 @@ public:
     bool start(const QStringList& arguments = {});
     // A later launch: runs to its end. Returns its exit code (-1 when it did not end in time).
     int launch(const QStringList& arguments, qint64* elapsedMs = nullptr);
+    // A command that ends of itself (skelvane config): runs it to its end and keeps what it wrote.
+    // Returns its exit code (-1 when it did not end in time).
+    int run(const QStringList& arguments, QByteArray* output, QByteArray* errors = nullptr);
 
     QProcess& process() { return *m_process; }
     // Everything the first instance wrote to standard error so far.

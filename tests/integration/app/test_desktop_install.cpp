@@ -38,10 +38,11 @@ TEST(DesktopInstall, putsEntryFileTypesAndIconInPlace) {
             mimeLine = line.mid(9);
     }
     const QList<QByteArray> types = mimeLine.split(';');
-    for (const char* type :
-         {"x-scheme-handler/skvln", "application/x-zpl", "application/x-epl", "application/x-tspl",
-          "application/x-dpl", "application/x-cpl", "application/pdf"})
+    for (const char* type : {"x-scheme-handler/skvln", "application/x-zpl", "application/x-epl",
+                             "application/x-tspl", "application/x-dpl", "application/x-cpl"})
         EXPECT_TRUE(types.contains(type)) << type;
+    // A double-clicked invoice must not go to a label printer; a PDF is opened with it on purpose.
+    EXPECT_FALSE(types.contains("application/pdf"));
 
     const QByteArray mime =
         readAll(root.filePath(QStringLiteral("share/mime/packages/skelvane-labels.xml")));

@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -20,6 +25,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,13 +271,26 @@ TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
     SkelvaneProcess first(folders);
     ASSERT_TRUE(first.start());
     first.kill();
-    ASSERT_TRUE(
-        QFile::exists(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"))));
+    const QByteArray socket =
+        QFile::encodeName(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket")));
+    // A socket made anew may reuse the old one's inode, but not its change time.
+    const auto made = [&socket]() -> qint64 {
+        struct stat status {};
+        return ::stat(socket.constData(), &status) == 0
+                   ? qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec
+                   : 0;
+    };
+    const qint64 crashed = made();
+    ASSERT_NE(crashed, 0);
 
     // Same runtime folder: the new process must become the instance, not hand over to a corpse.
     SkelvaneProcess second(folders);
     second.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeFolder());
     ASSERT_TRUE(second.start());
+    // The crashed run's socket is there from the start: a launch before the new instance made
+    // its own would race it for the lock.
+    ASSERT_TRUE(spinUntil([&] { return made() != 0 && made() != crashed; }, 60000))
+        << second.errorOutput().constData();
     EXPECT_EQ(second.launch({}), 0);
     EXPECT_TRUE(second.waitForErrorOutput("settings window shown"));
     EXPECT_EQ(second.process().state(), QProcess::Running);
@@ -492,6 +511,94 @@ TEST(RunningApp, settingsFileEditedWhileRunningIsTakenOnceWhole) {
     ASSERT_TRUE(write("\r", QIODevice::Append));
     EXPECT_TRUE(spinUntil([&] { return listenedOn(port); }, 10000))
         << app.errorOutput().constData();
+}
+
+// A box without a desktop is set up from a shell: what "skelvane config" saves, the running
+// program takes through its file watching, and the web service prints with the token it made.
+TEST(RunningApp, webServiceSwitchedOnFromTheCommandLinePrintsWithTheNewToken) {
+    SKELVANE_REQUIRE_CUPS();
+    TestFolders folders;
+    Rig::LabelQueue desk(QStringLiteral("AppConfigWeb"), unique("Config Web Desk"));
+    ASSERT_TRUE(desk.ok());
+    writeSettings(folders, desk.description());
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    // Past start-up, which may save the file itself.
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+
+    // The token first: once the service listens, the token it checks is the new one.
+    QByteArray out;
+    QByteArray errors;
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("new-token")}, &out, &errors), 0)
+        << errors.constData();
+    const QByteArray token = out.trimmed();
+    ASSERT_EQ(token.size(), 22) << out.constData();
+    const quint16 port = quietPort();
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("WebService_Port"), QString::number(port)},
+                      &out, &errors),
+              0)
+        << errors.constData();
+    ASSERT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("WebService"), QStringLiteral("True")},
+                      &out, &errors),
+              0)
+        << errors.constData();
+    EXPECT_TRUE(out.isEmpty() && errors.isEmpty()) << out.constData() << errors.constData();
+    ASSERT_TRUE(spinUntil([&] { return listenedOn(port); }, 60000))
+        << app.errorOutput().constData();
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Auth-Token", token);
+    const QJsonObject body{{QStringLiteral("Printer"), desk.description()},
+                           {QStringLiteral("Data"), QString::fromUtf8(Label)},
+                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}};
+    QNetworkReply* reply =
+        network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(spinUntil([reply] { return reply->isFinished(); }, 60000));
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    EXPECT_EQ(QJsonDocument::fromJson(answer).object().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("Success"))
+        << answer.constData() << app.errorOutput().constData();
+    ASSERT_TRUE(desk.waitForJobs(1)) << app.errorOutput().constData();
+    EXPECT_EQ(desk.job(0), Label);
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+}
+
+// A hand edit with line feeds for line ends is told at start, with its line and the mend, once;
+// the command line says the same and leaves the file alone.
+TEST(RunningApp, settingsFileOfLineFeedsIsToldAtStartAndByTheCommandLine) {
+    TestFolders folders;
+    const QByteArray edited = "askPrinter:False\nWebService:True\n";
+    const QString path = folders.writeFile(QStringLiteral("data/Quillmere/skelPrfs.prf"), edited);
+    const QByteArray told =
+        "skelvane: Could not read the settings file " + path.toUtf8() +
+        ": line 1 ends with a line feed. Every line of the settings file ends with a carriage "
+        "return (\\r): save the file with CR line ends.\n";
+    SkelvaneProcess app(folders);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(app.launch({}), 0);
+    ASSERT_TRUE(app.waitForErrorOutput("settings window shown"));
+    EXPECT_EQ(app.errorOutput().count(told), 1) << app.errorOutput().constData();
+
+    QByteArray out;
+    QByteArray errors;
+    EXPECT_EQ(
+        app.run({QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("WebService")},
+                &out, &errors),
+        1);
+    EXPECT_TRUE(out.isEmpty()) << out.constData();
+    EXPECT_TRUE(errors.startsWith(told)) << errors.constData();
+    EXPECT_EQ(app.run({QStringLiteral("config"), QStringLiteral("set"),
+                       QStringLiteral("askPrinter"), QStringLiteral("True")},
+                      &out, &errors),
+              1);
+    EXPECT_TRUE(errors.startsWith(told)) << errors.constData();
+    EXPECT_EQ(readAll(path), edited);
 }
 
 } // namespace

@@ -127,6 +127,15 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
         }
     }
     EXPECT_EQ(pids.size(), 4); // CUPS, Skelvane and two virtual printers
+    // "Launch Skelvane At Login" writes the demo's own entry under its folder (the autostart
+    // entry's folder is SKELVANE_AUTOSTART_HOME), never into the desktop's autostart folder, and
+    // the desktop's own configuration (its colours, its fonts) stays in place.
+    const QList<QByteArray> skelvaneEnvironment =
+        readAll(QStringLiteral("/proc/%1/environ").arg(pids.value(1))).split('\0');
+    EXPECT_TRUE(
+        skelvaneEnvironment.contains("SKELVANE_AUTOSTART_HOME=" + demoFolder.toUtf8() + "/config"));
+    EXPECT_FALSE(
+        skelvaneEnvironment.contains("XDG_CONFIG_HOME=" + demoFolder.toUtf8() + "/config"));
 
     // Through the web service, with the curl line exactly as printed, as soon as the banner is
     // out: it comes once Skelvane answers. The reply ends its line.

@@ -158,9 +158,10 @@ TEST(Batch, remoteJobNamesTitleAndSenderAndIsDeleted) {
         file, PrintOrigin::RemoteJob, [&] { done = true; }, PrintTarget{rig.printer(), nullptr});
     ASSERT_TRUE(rig.queue.waitForJobs(1, 30000));
     EXPECT_EQ(rig.queue.job(0), zpl("invoice"));
+    // A link's file in the temporary folder is removed after printing, and the user hears so.
     EXPECT_EQ(waitForNotifications(rig.app.notifier(), 1),
               QStringList{title() + QStringLiteral("Alice sent Invoice 7 to ") +
-                          rig.queue.description()});
+                          rig.queue.description() + QStringLiteral("; the file was deleted")});
     EXPECT_TRUE(done);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(rig.app.batch().notifyTitle().isEmpty());

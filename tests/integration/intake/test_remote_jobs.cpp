@@ -266,10 +266,10 @@ TEST_F(RemoteJobs, printerGoneBeforeTheDownloadEndedPrintsOnTheSettingsPrinter) 
     ASSERT_EQ(jobs().jobs().size(), 1);
     server.release();
 
-    // Handed to the dispatch with the default title; the batch's end clears it a second later.
     ASSERT_TRUE(waitForNoJobs(60000));
-    EXPECT_EQ(app.batch().notifyTitle(), QStringLiteral("A File"));
     ASSERT_TRUE(chosen.waitForJobs(1));
+    // The job goes by the address's name, not by the download's.
+    EXPECT_EQ(app.app().jobTracker().recent().value(0).file, QStringLiteral("label.zpl"));
     EXPECT_EQ(chosen.job(0), label);
     ASSERT_TRUE(named.waitUntilSettled());
     EXPECT_EQ(named.jobCount(), 0);

@@ -154,12 +154,13 @@ TEST_F(PrintCommands, zplTranslatedAndForcedGoesThroughTheSpoolFile) {
     set("FromDPI", 203);
     set("ToDPI", 300);
     set("forceSize", true);
-    selectSize(QStringLiteral("w288h432"));
+    // 2.25 x 1.25 in from the queue's PPD, at its 203 dpi: 456.75 x 253.75 dots.
+    selectSize(QStringLiteral("w162h90"));
     const QByteArray label = bytes("^XA^PW406^LL609^FO100,50^A0N,30,20^FD\xe9\0t^FS^XZ\r\n");
     const QString path = oddFile(QStringLiteral("zpl"), label);
     EXPECT_TRUE(print(path, "ZPL"));
     const QByteArray expected =
-        bytes("^XA\n^PW812\n\n^LL1218\n^FO148,74^A0N,45,30^FD\xe9\0t^FS^XZ\r\n");
+        bytes("^XA\n^PW457\n\n^LL254\n^FO148,74^A0N,45,30^FD\xe9\0t^FS^XZ\r\n");
     ASSERT_TRUE(m_queue->waitForJobs(1));
     EXPECT_EQ(m_queue->job(0), expected);
     EXPECT_EQ(readAll(spoolPath()), expected);

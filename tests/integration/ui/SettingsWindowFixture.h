@@ -19,20 +19,24 @@
 
 #include <memory>
 
-// Answers the folder chooser with a path set by the test, and keeps the prompts it was shown.
+// Answers the folder chooser with a path set by the test, and keeps the prompts it was shown
+// and the folders it was opened at.
 class ScriptedFolderChooser final : public FolderChooser {
 public:
     void answerWith(const QString& path) { m_answer = path; }
     QStringList prompts() const { return m_prompts; }
+    QStringList startFolders() const { return m_startFolders; }
 
-    QString chooseFolder(QWidget*, const QString& prompt) override {
+    QString chooseFolder(QWidget*, const QString& prompt, const QString& startFolder) override {
         m_prompts.append(prompt);
+        m_startFolders.append(startFolder);
         return m_answer;
     }
 
 private:
     QString m_answer;
     QStringList m_prompts;
+    QStringList m_startFolders;
 };
 
 // The settings window over the program's services, as the running program builds it: two

@@ -23,6 +23,19 @@ TEST(AutostartEntry, toggleAddsThenRemovesTheEntry) {
     EXPECT_FALSE(QFile::exists(entry.filePath()));
 }
 
+// Without a folder of its own the entry goes where the desktop's autostart looks.
+TEST(AutostartEntry, withoutAFolderTheEntryFollowsXdgConfigHome) {
+    TestFolders folders;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", folders.root().toUtf8());
+    const QString path = AutostartEntry(QStringLiteral("/usr/bin/skelvane")).filePath();
+    if (before.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", before);
+    EXPECT_EQ(path, folders.root() + QStringLiteral("/autostart/skelvane.desktop"));
+}
+
 TEST(AutostartEntry, execArgumentQuotesWhatTheFormatReserves) {
     struct Case {
         const char* program;

@@ -1,18 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Connections" page: the link scheme's switch, and the hidden web-service group's token.
+// The "Connections" page: the link scheme's switch, and the web service's switch, port and
+// token, each acting on the running service at once.
 #include "SettingsWindowFixture.h"
 
+#include "support/EventLoop.h"
+#include "support/WebTestSupport.h"
 #include "ui/ConnectionsPane.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTest>
 
 namespace {
 
 using ConnectionsPaneTest = SettingsWindowFixture;
+
+// A loopback port nobody listens on right now.
+quint16 freePort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// Whether a client on `port` gets the service's answer to a request that needs no token.
+bool serviceAnswers(quint16 port) {
+    return WebTest::exchange(port, "GET /SelectedPrinter HTTP/1.1\r\n\r\n")
+        .startsWith("HTTP/1.1 200 OK\r\n");
+}
+
+QByteArray printWith(quint16 port, const QString& token) {
+    const QByteArray body =
+        R"({"Printer":"Desk 203","Data":"^XA^XZ","ContentType":"x-application/zpl"})";
+    return WebTest::bodyOf(WebTest::exchange(
+        port, "POST /Print HTTP/1.1\r\nAuth-Token: " + token.toUtf8() +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body));
+}
+
+// Types `port` into the field as a user would, then ends the editing with Enter.
+void typePort(QSpinBox* field, quint16 port, const std::function<void()>& whileTyped = {}) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::number(port));
+    if (whileTyped)
+        whileTyped();
+    QTest::keyClick(field, Qt::Key_Return);
+}
 
 TEST_F(ConnectionsPaneTest, urlSchemeSwitchIsStoredAndLinksFollowIt) {
     open("URLScheme:True\r");
@@ -27,32 +66,203 @@ TEST_F(ConnectionsPaneTest, urlSchemeSwitchIsStoredAndLinksFollowIt) {
     EXPECT_TRUE(alerts.first().startsWith(QStringLiteral("URL Scheme Not Enabled")));
 }
 
-TEST_F(ConnectionsPaneTest, onlyTheUrlSchemeRowIsShown) {
-    open("WebService:True\rWebService_Token:abc-123\r");
+// Shown as the file holds it, without storing anything, and again after a change made elsewhere
+// (a hand edit of the file, the command line). The token's field and "Copy" follow the switch;
+// "New Token" never does.
+TEST_F(ConnectionsPaneTest, webServiceGroupShowsTheSettings) {
+    open("WebService:True\rWebService_Port:7123\rWebService_Token:abc-123\r");
     window().chooseTab(2);
     window().show();
-    EXPECT_TRUE(child<QCheckBox>(QStringLiteral("URLSchemeChk"))->isVisible());
-    EXPECT_FALSE(child<QCheckBox>(QStringLiteral("WebServChk"))->isVisible());
-    EXPECT_EQ(child<QLineEdit>(QStringLiteral("AuthFld"))->text(), QStringLiteral("abc-123"));
+    auto* service = child<QCheckBox>(QStringLiteral("WebServChk"));
+    auto* port = child<QSpinBox>(QStringLiteral("WebServPortFld"));
+    auto* token = child<QLineEdit>(QStringLiteral("AuthFld"));
+    auto* copy = child<QPushButton>(QStringLiteral("AuthCopyBtn"));
+    auto* generate = child<QPushButton>(QStringLiteral("AuthGenerateBtn"));
+    auto* info = child<QLabel>(QStringLiteral("WebServInfoLbl"));
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{service, port, token, copy, generate, info})
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+    const struct {
+        const char* key;
+        QVariant value;
+        bool on;
+        int port;
+        QString token;
+        bool copyEnabled;
+        QString info;
+    } steps[] = {
+        {nullptr,
+         {},
+         true,
+         7123,
+         QStringLiteral("abc-123"),
+         true,
+         QStringLiteral("Web pages in this computer's browsers, and programs on this computer, "
+                        "can print through http://localhost:7123 when they send this token. "
+                        "Other computers cannot reach it.")},
+        {"WebService", false, false, 7123, QStringLiteral("abc-123"), false,
+         QStringLiteral("When the web service is on, web pages in this computer's browsers, and "
+                        "programs on this computer, can print through http://localhost:7123 when "
+                        "they send this token. Other computers cannot reach it.")},
+        {"WebService_Port", 8124, false, 8124, QStringLiteral("abc-123"), false,
+         QStringLiteral("When the web service is on, web pages")},
+        {"WebService", QStringLiteral("True"), true, 8124, QStringLiteral("abc-123"), true,
+         QStringLiteral("Web pages in this computer's browsers, and programs on this computer, "
+                        "can print through http://localhost:8124 when")},
+        {"WebService_Token", QString(), true, 8124, QString(), false, QStringLiteral("Web pages")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key ? step.key : "opened");
+        if (step.key)
+            app().settings().setValue(QString::fromLatin1(step.key), step.value);
+        EXPECT_EQ(service->isChecked(), step.on);
+        EXPECT_EQ(port->value(), step.port);
+        EXPECT_TRUE(port->isEnabled());
+        EXPECT_EQ(token->text(), step.token);
+        EXPECT_EQ(token->isEnabled(), step.on);
+        EXPECT_EQ(copy->isEnabled(), step.copyEnabled);
+        EXPECT_TRUE(generate->isEnabled());
+        EXPECT_TRUE(info->text().startsWith(step.info)) << info->text().toStdString();
+    }
     EXPECT_TRUE(fileUnchangedSinceOpening());
 }
 
-TEST_F(ConnectionsPaneTest, newTokensAreStoredAndCopied) {
-    open("WebService_Token:old\r");
-    ConnectionsPane& pane = window().connectionsPane();
+TEST_F(ConnectionsPaneTest, switchStartsAndStopsTheServiceOnTheStoredPort) {
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+    open("WebService:False\rWebService_Port:" + QByteArray::number(port) + "\r");
+    auto* service = child<QCheckBox>(QStringLiteral("WebServChk"));
+    EXPECT_FALSE(serviceAnswers(port));
+
+    service->click();
+    EXPECT_EQ(stored(QStringLiteral("WebService")), QStringLiteral("True"));
+    ASSERT_NE(app().app().webServer(), nullptr);
+    EXPECT_EQ(app().app().webServer()->serverPort(), port);
+    EXPECT_TRUE(serviceAnswers(port));
+
+    service->click();
+    EXPECT_EQ(stored(QStringLiteral("WebService")), QStringLiteral("False"));
+    EXPECT_FALSE(app().app().webServer()->isListening());
+    EXPECT_FALSE(serviceAnswers(port));
+    EXPECT_EQ(app().alerts().take(), QStringList());
+}
+
+// Each port typed and ended with Enter moves the running service, or says plainly why it cannot;
+// nothing is stored while the digits are typed.
+TEST_F(ConnectionsPaneTest, anEditedPortMovesTheServiceOrSaysWhyNot) {
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    const quint16 first = freePort();
+    open("WebService:True\rWebService_Port:" + QByteArray::number(first) + "\r");
+    app().app().startWebService();
+    ASSERT_TRUE(serviceAnswers(first));
+    window().chooseTab(2);
+    window().show();
+    auto* field = child<QSpinBox>(QStringLiteral("WebServPortFld"));
+    const struct {
+        quint16 port;
+        bool listens;
+        QStringList alerts;
+    } steps[] = {
+        {freePort(), true, {}},
+        {occupant.serverPort(),
+         false,
+         {QStringLiteral("Port %1 is in use by another program. Choose another port in "
+                         "Connections.")
+              .arg(occupant.serverPort())}},
+        {freePort(), true, {}},
+    };
+    quint16 before = first;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.port);
+        ASSERT_NE(step.port, 0);
+        typePort(field, step.port, [&] {
+            EXPECT_EQ(stored(QStringLiteral("WebService_Port")), QString::number(before));
+        });
+        EXPECT_EQ(stored(QStringLiteral("WebService_Port")), QString::number(step.port));
+        EXPECT_EQ(app().alerts().take(), step.alerts);
+        if (before != occupant.serverPort()) {
+            EXPECT_FALSE(serviceAnswers(before));
+        }
+        EXPECT_EQ(app().app().webServer()->isListening(), step.listens);
+        if (step.listens) {
+            EXPECT_TRUE(serviceAnswers(step.port));
+        }
+        EXPECT_TRUE(child<QLabel>(QStringLiteral("WebServInfoLbl"))
+                        ->text()
+                        .contains(QStringLiteral("http://localhost:%1 ").arg(step.port)));
+        before = step.port;
+    }
+}
+
+TEST_F(ConnectionsPaneTest, aNewTokenIsWhatTheRunningServiceAcceptsAndCopyTakesIt) {
+    const quint16 port = freePort();
+    open("WebService:True\rWebService_Port:" + QByteArray::number(port) +
+         "\rWebService_Token:old\r");
+    app().app().startWebService();
+    ASSERT_TRUE(serviceAnswers(port));
     const QRegularExpression shape(QStringLiteral("^[a-zA-Z0-9-]{22}$"));
-    pane.generateToken();
+    child<QPushButton>(QStringLiteral("AuthGenerateBtn"))->click();
     const QString first = stored(QStringLiteral("WebService_Token"));
-    pane.generateToken();
+    child<QPushButton>(QStringLiteral("AuthGenerateBtn"))->click();
     const QString second = stored(QStringLiteral("WebService_Token"));
     EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
     EXPECT_TRUE(shape.match(second).hasMatch()) << second.toStdString();
     EXPECT_NE(first, second);
-    EXPECT_EQ(app().settings().webServiceToken(), second);
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("AuthFld"))->text(), second);
 
-    pane.copyToken();
+    EXPECT_EQ(printWith(port, QStringLiteral("old")),
+              QByteArray(R"({"ErrorDescription":"Invalid Auth Token","Status":"Error"})"));
+    EXPECT_EQ(printWith(port, second), QByteArray(R"({"Jobs":[],"Status":"Success"})"));
+
+    child<QPushButton>(QStringLiteral("AuthCopyBtn"))->click();
     EXPECT_EQ(QApplication::clipboard()->text(), second);
     EXPECT_EQ(app().alerts().take(), QStringList{QStringLiteral("Token Copied")});
+}
+
+// A token made while the service is off is kept, and the service stays off.
+TEST_F(ConnectionsPaneTest, aTokenCanBeMadeWhileTheServiceIsOff) {
+    open("WebService:False\r");
+    child<QPushButton>(QStringLiteral("AuthGenerateBtn"))->click();
+    EXPECT_EQ(stored(QStringLiteral("WebService_Token")).size(), 22);
+    EXPECT_EQ(stored(QStringLiteral("WebService")), QStringLiteral("False"));
+    EXPECT_EQ(app().app().webServer(), nullptr);
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("AuthCopyBtn"))->isEnabled());
+}
+
+TEST_F(ConnectionsPaneTest, tabGoesThroughTheControlsInReadingOrder) {
+    open("WebService:True\rWebService_Token:abc-123\r");
+    window().chooseTab(2);
+    window().show();
+    const QStringList expected = {
+        QStringLiteral("URLSchemeChk"),   QStringLiteral("WebServChk"),
+        QStringLiteral("WebServPortFld"), QStringLiteral("AuthFld"),
+        QStringLiteral("AuthCopyBtn"),    QStringLiteral("AuthGenerateBtn")};
+    QStringList order;
+    QWidget* widget = child<QWidget>(expected.first());
+    do {
+        if (expected.contains(widget->objectName()) && !order.contains(widget->objectName()))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != child<QWidget>(expected.first()));
+    EXPECT_EQ(order, expected);
+}
+
+// The window is tall enough for everything on the page.
+TEST_F(ConnectionsPaneTest, theWindowFitsThePage) {
+    open("WebService:True\rWebService_Token:abc-123\r");
+    window().show();
+    window().chooseTab(2);
+    ASSERT_TRUE(spinUntil([&] { return window().contentHeight() == window().targetHeight(); }));
+    QWidget& pane = window().connectionsPane();
+    ASSERT_TRUE(spinUntil([&] { return pane.isVisible(); }));
+    EXPECT_GE(pane.height(), pane.layout()->totalHeightForWidth(pane.width()));
+    for (QWidget* control : pane.findChildren<QWidget*>()) {
+        if (control->isVisible() && control->parentWidget() == &pane) {
+            EXPECT_LE(control->geometry().bottom(), pane.height())
+                << control->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // loading writes nothing, and the app follows (label size of the batch, status item).
 #include "SettingsWindowFixture.h"
 
+#include "printers/BatchSelection.h"
 #include "ui/PrinterPane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <functional>
@@ -34,6 +36,13 @@ std::function<bool(QWidget*)> isChecked(bool on) {
 std::function<bool(QWidget*)> isEnabled(bool on) {
     return [on](QWidget* w) { return w->isEnabled() == on; };
 }
+std::function<bool(QWidget*)> isShown(bool on) {
+    return [on](QWidget* w) { return w->isVisibleTo(w->window()) == on; };
+}
+std::function<bool(QWidget*)> reads(const char* text) {
+    return
+        [text](QWidget* w) { return static_cast<QLabel*>(w)->text() == QString::fromUtf8(text); };
+}
 
 class PrinterPaneLoading : public SettingsWindowFixture,
                            public ::testing::WithParamInterface<LoadCase> {};
@@ -52,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"fromDpi152", "FromDPI:152\rToDPI:600\r", "transFromPop", showsRow("152 DPI")},
         LoadCase{"toDpi600", "FromDPI:152\rToDPI:600\r", "transToPop", showsRow("600 DPI")},
         LoadCase{"oddDpiKeepsDefault", "FromDPI:250\r", "transFromPop", showsRow("203 DPI")},
+        // Translating with a resolution no row stands for translates nothing: no row claims it.
+        LoadCase{"oddDpiWhileTranslatingShowsNone", "TranslateDPI:True\rFromDPI:0\rToDPI:0\r",
+                 "transFromPop", showsRow("")},
         LoadCase{"notificationsOff", "showNotifications:False\r", "notifChk", isChecked(false)},
         LoadCase{"jobProblemsOff", "showJobProblems:False\r", "jobProblemsChk", isChecked(false)},
         LoadCase{"jobProblemsWithoutKey", "showNotifications:False\r", "jobProblemsChk",
@@ -72,9 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"exactMissingIsOff", "TranslateDPI:True\r", "transExactChk", isChecked(false)},
         LoadCase{"exactFollowsTranslate", "TranslateDPI:False\rTranslateExact:True\r",
                  "transExactChk", isEnabled(false)},
-        LoadCase{"dockOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Dock Only")},
-        LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop",
-                 showsRow("Menubar Only")}),
+        LoadCase{"windowListOnly", "DisplayStyle:0\r", "ShowInPop", showsRow("Window List Only")},
+        LoadCase{"windowListAndTray", "DisplayStyle:1\r", "ShowInPop",
+                 showsRow("Window List & Tray")},
+        LoadCase{"oddStyleKeepsDefault", "DisplayStyle:7\r", "ShowInPop", showsRow("Tray Only")},
+        // Only the style without a tray icon leaves nothing on screen after "Hide".
+        LoadCase{"windowListOnlySaysHowToComeBack", "DisplayStyle:0\r", "showInNoteLbl",
+                 isShown(true)},
+        LoadCase{"trayNeedsNoNote", "DisplayStyle:1\r", "showInNoteLbl", isShown(false)},
+        // The exact translation scales images; the first one does not.
+        LoadCase{"imagesNoteWithoutExact", "TranslateDPI:True\rTranslateExact:False\r",
+                 "translateWarningLbl",
+                 reads("Please note this will only work with ZPL files.\nImages will not be "
+                       "scaled.")},
+        LoadCase{"noImagesNoteWithExact", "TranslateDPI:True\rTranslateExact:True\r",
+                 "translateWarningLbl", reads("Please note this will only work with ZPL files.")}),
     [](const ::testing::TestParamInfo<LoadCase>& row) { return std::string(row.param.name); });
 
 TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
@@ -86,9 +110,8 @@ TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
 
     printers->setCurrentIndex(printers->findText(QStringLiteral("Desk 300")));
     EXPECT_EQ(stored(QStringLiteral("SelectedPrinter")), QStringLiteral("Desk 300"));
-    EXPECT_EQ(sizes->currentText(), QStringLiteral("Please Select"));
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("2.25x1.25"));
     EXPECT_TRUE(sizes->isEnabled());
-    // The size stays stored until one is chosen for the new printer.
     EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w162h90"));
 
     sizes->setCurrentIndex(sizes->findText(QStringLiteral("4.00x6.00")));
@@ -106,6 +129,71 @@ TEST_F(PrinterPaneTest, choosingPrinterThenSizeStoresEachAtOnce) {
     EXPECT_EQ(sizes->count(), 0);
     EXPECT_FALSE(sizes->isEnabled());
     EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QStringLiteral("w288h432"));
+}
+
+// After a printer change the size pop-up shows a size of the new printer, and that size is the
+// one stored and printed on, also once a batch that was open meanwhile has ended: the size of
+// the same name, or the printer's first when it has none of that name.
+TEST_F(PrinterPaneTest, printerChangeStoresTheSizeThePopUpShows) {
+    const struct {
+        const char* storedBefore;
+        const char* printer;
+        const char* shown;
+        const char* storedAfter;
+    } cases[] = {
+        {"w144h72", "Desk 300", "2.00x1.00", "w144h72"},
+        {"w999h999", "Desk 203", "4.00x6.00", "w288h432"},
+    };
+    open("askPrinter:False\rSelectedPrinter:Desk 203\r");
+    auto* printers = child<QComboBox>(QStringLiteral("printerPop"));
+    auto* sizes = child<QComboBox>(QStringLiteral("paperSizePop"));
+    BatchSelection& selection = app().batch().selection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedBefore);
+        app().settings().setValue(QStringLiteral("SelectedSize"), QLatin1String(c.storedBefore));
+        selection.open();
+        printers->setCurrentIndex(printers->findText(QLatin1String(c.printer)));
+        EXPECT_EQ(sizes->currentText(), QLatin1String(c.shown));
+        EXPECT_EQ(stored(QStringLiteral("SelectedSize")), QLatin1String(c.storedAfter));
+        selection.close();
+        ASSERT_TRUE(selection.size());
+        EXPECT_EQ(selection.size()->keyword(), QLatin1String(c.storedAfter));
+    }
+}
+
+// Ticking "Translate Size" stores the resolutions the pop-ups show, and pop-ups that showed none
+// (the settings held none of theirs) show and store the usual pair.
+TEST_F(PrinterPaneTest, translateTickedStoresTheResolutionsShown) {
+    const struct {
+        bool translating;
+        int fromDpi;
+        int toDpi;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {false, 0, 0, "203", "300"},
+        {false, 152, 600, "152", "600"},
+        {true, 0, 600, "203", "600"},
+    };
+    open("TranslateDPI:False\rFromDPI:0\rToDPI:0\r");
+    auto* translate = child<QCheckBox>(QStringLiteral("TransSizeChk"));
+    auto* from = child<QComboBox>(QStringLiteral("transFromPop"));
+    auto* to = child<QComboBox>(QStringLiteral("transToPop"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromDpi);
+        app().settings().setValue(QStringLiteral("TranslateDPI"), c.translating);
+        app().settings().setValue(QStringLiteral("FromDPI"), c.fromDpi);
+        app().settings().setValue(QStringLiteral("ToDPI"), c.toDpi);
+        window().loadScreen(false);
+        if (translate->isChecked())
+            translate->click();
+        translate->click();
+        EXPECT_EQ(stored(QStringLiteral("TranslateDPI")), QStringLiteral("True"));
+        EXPECT_EQ(from->currentText(), QLatin1String(c.from) + QStringLiteral(" DPI"));
+        EXPECT_EQ(to->currentText(), QLatin1String(c.to) + QStringLiteral(" DPI"));
+        EXPECT_EQ(stored(QStringLiteral("FromDPI")), QLatin1String(c.from));
+        EXPECT_EQ(stored(QStringLiteral("ToDPI")), QLatin1String(c.to));
+    }
 }
 
 // What the first run's loading chose is in the file at once: a known printer in its listed
@@ -169,9 +257,15 @@ TEST_F(PrinterPaneTest, checkBoxesStoreTrueOrFalseAndSetWhatTheyGovern) {
     auto* exact = child<QCheckBox>(QStringLiteral("transExactChk"));
     EXPECT_TRUE(exact->isEnabled());
     EXPECT_EQ(exact->accessibleName(), QStringLiteral("Keep printed sizes exactly"));
+    auto* note = child<QLabel>(QStringLiteral("translateWarningLbl"));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Images will not be scaled.")));
     exact->click();
     EXPECT_EQ(stored(QStringLiteral("TranslateExact")), QStringLiteral("True"));
     EXPECT_TRUE(app().settings().translateExact());
+    EXPECT_FALSE(note->text().contains(QStringLiteral("Images")));
+    exact->click();
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Images will not be scaled.")));
+    exact->click();
     child<QCheckBox>(QStringLiteral("TransSizeChk"))->click();
     EXPECT_FALSE(exact->isEnabled());
     EXPECT_FALSE(from->isEnabled());
@@ -183,13 +277,17 @@ TEST_F(PrinterPaneTest, showInMakesAndRemovesTheStatusItemAndTaskbarEntry) {
     auto* showIn = child<QComboBox>(QStringLiteral("ShowInPop"));
     EXPECT_FALSE(window().hasTaskbarEntry());
 
-    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Dock Only")));
+    auto* note = child<QLabel>(QStringLiteral("showInNoteLbl"));
+    EXPECT_FALSE(note->isVisibleTo(&window()));
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Window List Only")));
+    EXPECT_TRUE(note->isVisibleTo(&window()));
     EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("0"));
     ASSERT_EQ(wanted.count(), 1);
     EXPECT_FALSE(wanted.takeFirst().at(0).toBool());
     EXPECT_TRUE(window().hasTaskbarEntry());
 
-    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Menubar Only")));
+    showIn->setCurrentIndex(showIn->findText(QStringLiteral("Tray Only")));
+    EXPECT_FALSE(note->isVisibleTo(&window()));
     EXPECT_EQ(stored(QStringLiteral("DisplayStyle")), QStringLiteral("2"));
     ASSERT_EQ(wanted.count(), 1);
     EXPECT_TRUE(wanted.takeFirst().at(0).toBool());

@@ -51,10 +51,11 @@ TrackedJob trackedJob(int key, TrackedJob::State state, const QString& reason = 
 TEST(StatusItem, recentJobsOfferCancelAndPrintAgainAndAStuckJobWarns) {
     StatusItem item(QStringLiteral("1"));
     const QIcon plain = item.icon();
+    TrackedJob failed =
+        trackedJob(2, TrackedJob::State::Failed, QStringLiteral("The file could not be converted"));
+    failed.cupsMessage = QStringLiteral("/usr/lib/cups/filter/rastertolabel failed\n(exit 1)");
     item.showJobs(
-        {trackedJob(3, TrackedJob::State::Waiting, QStringLiteral("The queue is stopped")),
-         trackedJob(2, TrackedJob::State::Failed,
-                    QStringLiteral("The file could not be converted")),
+        {trackedJob(3, TrackedJob::State::Waiting, QStringLiteral("The queue is stopped")), failed,
          trackedJob(1, TrackedJob::State::Printed)},
         true, {QStringLiteral("Desk_4")});
     EXPECT_TRUE(item.showsWarning());
@@ -79,6 +80,11 @@ TEST(StatusItem, recentJobsOfferCancelAndPrintAgainAndAStuckJobWarns) {
     jobs[0]->menu()->actions()[0]->trigger();
     ASSERT_TRUE(jobs[1]->menu());
     EXPECT_EQ(jobs[1]->menu()->actions()[0]->text(), QStringLiteral("Print Again"));
+    // The notification said it in plain words; CUPS's own stay here whole.
+    ASSERT_EQ(jobs[1]->menu()->actions().size(), 2);
+    EXPECT_EQ(jobs[1]->menu()->actions()[1]->text(),
+              QStringLiteral("CUPS: /usr/lib/cups/filter/rastertolabel failed (exit 1)"));
+    EXPECT_FALSE(jobs[1]->menu()->actions()[1]->isEnabled());
     jobs[1]->menu()->actions()[0]->trigger();
     EXPECT_EQ(cancel.value(0).value(0).toInt(), 3);
     EXPECT_EQ(again.value(0).value(0).toInt(), 2);

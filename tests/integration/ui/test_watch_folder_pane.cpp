@@ -4,6 +4,8 @@
 #include "SettingsWindowFixture.h"
 #include "UrlCatcher.h"
 
+#include "support/EventLoop.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +33,10 @@ TEST_F(WatchFolderPaneTest, watchingWithoutFolderWaitsForOneThenStartsAtOnce) {
     EXPECT_FALSE(reveal->isEnabled());
     EXPECT_FALSE(app().app().folderWatcher().isActive());
 
-    // A cancelled chooser and a chosen file change nothing.
+    // A cancelled chooser and a chosen file change nothing. Without a folder the chooser opens
+    // at home.
     set->click();
+    EXPECT_EQ(chooser().startFolders().last(), QDir::homePath());
     chooser().answerWith(folders().writeFile(QStringLiteral("afile.zpl"), "^XA^XZ"));
     set->click();
     EXPECT_EQ(child<QLabel>(QStringLiteral("watchLocLbl"))->text(),
@@ -49,6 +53,9 @@ TEST_F(WatchFolderPaneTest, watchingWithoutFolderWaitsForOneThenStartsAtOnce) {
     EXPECT_TRUE(reveal->isEnabled());
     EXPECT_EQ(stored(QStringLiteral("watchLocation")), folder);
     EXPECT_TRUE(app().app().folderWatcher().isActive());
+    // Asked again, it opens at the watched folder.
+    set->click();
+    EXPECT_EQ(chooser().startFolders().last(), folder);
 
     watch->click();
     EXPECT_EQ(stored(QStringLiteral("watchFolder")), QStringLiteral("False"));
@@ -65,9 +72,12 @@ TEST_F(WatchFolderPaneTest, typedFrequencyIsStoredAndTakesEffectAtOnce) {
         const char* field;
         const char* stored;
         int periodMs;
+        const char* left; // the field once Enter has left it
     };
-    for (const Step& step : {Step{"", "", "3", 3000}, Step{"10", "10", "10", 10000},
-                             Step{"7x", "7", "7", 7000}, Step{"1234", "123", "123", 123000}}) {
+    for (const Step& step :
+         {Step{"", "", "3", 3000, ""}, Step{"10", "10", "10", 10000, "10"},
+          Step{"7x", "7", "7", 7000, "7"}, Step{"1234", "123", "123", 123000, "123"},
+          Step{"0", "0", "1", 1000, "1"}, Step{"000", "000", "1", 1000, "1"}}) {
         SCOPED_TRACE(step.typed);
         frequency->setFocus();
         frequency->selectAll();
@@ -76,7 +86,18 @@ TEST_F(WatchFolderPaneTest, typedFrequencyIsStoredAndTakesEffectAtOnce) {
         EXPECT_EQ(frequency->text(), QLatin1String(step.field));
         EXPECT_EQ(stored(QStringLiteral("watchCheckFrequency")), QLatin1String(step.stored));
         EXPECT_EQ(app().app().folderWatcher().periodMs(), step.periodMs);
+        QTest::keyClick(frequency, Qt::Key_Return);
+        EXPECT_EQ(frequency->text(), QLatin1String(step.left));
+        EXPECT_EQ(stored(QStringLiteral("watchCheckFrequency")), QLatin1String(step.stored));
     }
+}
+
+// A period of 0 in the file is used as one second, and shown so.
+TEST_F(WatchFolderPaneTest, zeroFrequencyFromTheFileShowsTheLowest) {
+    open("watchFolder:True\rwatchCheckFrequency:0\r");
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("CheckFrqFld"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(app().app().folderWatcher().periodMs(), 1000);
+    EXPECT_TRUE(fileUnchangedSinceOpening());
 }
 
 TEST_F(WatchFolderPaneTest, afterPrintSegmentsFollowTheMoveToFolder) {
@@ -91,30 +112,37 @@ TEST_F(WatchFolderPaneTest, afterPrintSegmentsFollowTheMoveToFolder) {
     EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("True"));
     EXPECT_TRUE(moveSegment->isEnabled());
 
-    // "Move" without a folder: the alert, and nothing stored.
+    // "Move" without a folder asks for one at once, starting at home; cancelled, the choice
+    // goes back to what is stored, and nothing is stored.
     moveSegment->click();
-    EXPECT_EQ(app().alerts().take(),
-              QStringList{QStringLiteral(
-                  "Please select a move to location or choose the delete after print option.")});
+    ASSERT_EQ(chooser().prompts(),
+              QStringList{QStringLiteral("Select a folder to move files to after print.")});
+    EXPECT_EQ(chooser().startFolders(), QStringList{QDir::homePath()});
     EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("0"));
-    EXPECT_TRUE(moveSegment->isChecked());
-    EXPECT_TRUE(setMove->isEnabled());
+    EXPECT_TRUE(deleteSegment->isChecked());
+    EXPECT_FALSE(setMove->isEnabled());
     EXPECT_FALSE(revealMove->isEnabled());
+    EXPECT_TRUE(app().alerts().take().isEmpty());
 
+    // Answered, "Move" stores the folder and the choice in one go.
     const QString folder = makeFolder(QStringLiteral("moved"));
     chooser().answerWith(folder);
     movDel->click();
     EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("False"));
-    setMove->click();
-    EXPECT_EQ(chooser().prompts().last(),
-              QStringLiteral("Select a folder to move files to after print."));
+    movDel->click();
+    moveSegment->click();
+    EXPECT_EQ(chooser().prompts().size(), 2);
     EXPECT_EQ(child<QLabel>(QStringLiteral("moveLocLbl"))->text(),
               QStringLiteral("Move To: ") + folder);
     EXPECT_EQ(stored(QStringLiteral("watchMoveLocation")), folder);
     EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("1"));
     EXPECT_EQ(stored(QStringLiteral("movDelDropped")), QStringLiteral("True"));
     EXPECT_TRUE(revealMove->isEnabled());
+    EXPECT_TRUE(moveSegment->isChecked());
     EXPECT_FALSE(app().settings().deleteAfterPrint());
+    // "Set" opens the chooser at the move-to folder.
+    setMove->click();
+    EXPECT_EQ(chooser().startFolders().last(), folder);
 
     deleteSegment->click();
     EXPECT_EQ(stored(QStringLiteral("watchDelMove")), QStringLiteral("0"));
@@ -133,16 +161,45 @@ TEST_F(WatchFolderPaneTest, ignoreCheckBoxesStoreBooleans) {
     EXPECT_TRUE(app().settings().pdfsAllowed());
 }
 
-TEST_F(WatchFolderPaneTest, showInFinderOpensEachFolder) {
+TEST_F(WatchFolderPaneTest, openFolderOpensEachFolderOrSaysWhereItIs) {
     const QString watched = makeFolder(QStringLiteral("watched"));
     const QString moved = makeFolder(QStringLiteral("moved dir"));
     open("watchFolder:True\rwatchLocation:" + watched.toUtf8() +
          "\rwatchDelMove:1\rwatchMoveLocation:" + moved.toUtf8() + "\r");
-    UrlCatcher catcher({QStringLiteral("file")});
-    child<QPushButton>(QStringLiteral("revealWatchBtn"))->click();
+    {
+        UrlCatcher catcher({QStringLiteral("file")});
+        child<QPushButton>(QStringLiteral("revealWatchBtn"))->click();
+        child<QPushButton>(QStringLiteral("revealMoveLocBtn"))->click();
+        EXPECT_EQ(catcher.take(),
+                  (QList<QUrl>{QUrl::fromLocalFile(watched), QUrl::fromLocalFile(moved)}));
+        EXPECT_TRUE(app().alerts().take().isEmpty());
+    }
+    // Nothing opens folders (the test's platform has no file manager): the user is told where
+    // the folder is.
     child<QPushButton>(QStringLiteral("revealMoveLocBtn"))->click();
-    EXPECT_EQ(catcher.take(),
-              (QList<QUrl>{QUrl::fromLocalFile(watched), QUrl::fromLocalFile(moved)}));
+    EXPECT_EQ(
+        app().alerts().take(),
+        QStringList{QStringLiteral("No file manager is set up to open folders. The folder is ") +
+                    moved + QLatin1Char('.')});
+}
+
+// A path too long for the window is elided in the middle: its start and the folder's own name
+// stay readable, and the whole path is in the tooltip and the accessible name.
+TEST_F(WatchFolderPaneTest, longFolderPathIsElidedInTheMiddleWithTheWholeInItsTooltip) {
+    const QString watched = makeFolder(QStringLiteral(
+        "a folder with a rather long name/and another one below it/and yet another/labels"));
+    open("watchFolder:True\rwatchLocation:" + watched.toUtf8() + "\r");
+    window().show();
+    window().chooseTab(1);
+    auto* label = child<QLabel>(QStringLiteral("watchLocLbl"));
+    const QString whole = QStringLiteral("Folder: ") + watched;
+    ASSERT_TRUE(spinUntil([&] { return label->text() != whole; }, 30000));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Folder: /")));
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("/labels")));
+    EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_EQ(label->accessibleName(), whole);
 }
 
 struct HideCase {

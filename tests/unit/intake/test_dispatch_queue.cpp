@@ -7,9 +7,11 @@
 #include "intake/FileGathering.h"
 #include "intake/PrintJournal.h"
 #include "platform/WriteTracker.h"
+#include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChoiceModel.h"
 #include "printers/PrinterChooser.h"
+#include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsStore.h"
 #include "support/CatalogLoading.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -180,6 +183,7 @@ struct AfterPrintCase {
     bool movDelDropped;
     int watchDelMove; // 0 deletes, 1 moves
     Fate fate;
+    const char* told; // what the notification adds, "{done}" the folder moved to
 };
 void PrintTo(const AfterPrintCase& c, std::ostream* os) {
     *os << c.name;
@@ -201,20 +205,31 @@ TEST_P(DispatchAfterPrint, printedFileIsDeletedMovedOrKeptByOrigin) {
     EXPECT_EQ(readAll(done + QStringLiteral("/label.zpl")),
               c.fate == Fate::Moved ? QByteArray("^XA^FDlabel^FS^XZ") : QByteArray());
     EXPECT_TRUE(alerts.take().isEmpty());
+    // Files do not vanish without a word.
+    EXPECT_EQ(queue.batch().notificationBody(),
+              QStringLiteral("label.zpl was sent to ") + DeskOne +
+                  QString::fromLatin1(c.told).replace(QStringLiteral("{done}"), done));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Origins, DispatchAfterPrint,
-    ::testing::Values(
-        AfterPrintCase{"watchedDeleted", PrintOrigin::WatchFolder, false, 0, Fate::Deleted},
-        AfterPrintCase{"watchedMoved", PrintOrigin::WatchFolder, false, 1, Fate::Moved},
-        AfterPrintCase{"droppedKept", PrintOrigin::Dropped, false, 1, Fate::Kept},
-        AfterPrintCase{"droppedMovedWhenAsked", PrintOrigin::Dropped, true, 1, Fate::Moved},
-        AfterPrintCase{"droppedDeletedWhenAsked", PrintOrigin::Dropped, true, 0, Fate::Deleted},
-        AfterPrintCase{"remoteJobDeleted", PrintOrigin::RemoteJob, false, 1, Fate::Deleted},
-        AfterPrintCase{"remoteJobMovedWhenAsked", PrintOrigin::RemoteJob, true, 1, Fate::Moved},
-        AfterPrintCase{"webRequestKept", PrintOrigin::WebRequest, false, 0, Fate::Kept},
-        AfterPrintCase{"webRequestMovedWhenAsked", PrintOrigin::WebRequest, true, 1, Fate::Moved}),
+    ::testing::Values(AfterPrintCase{"watchedDeleted", PrintOrigin::WatchFolder, false, 0,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"watchedMoved", PrintOrigin::WatchFolder, false, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"droppedKept", PrintOrigin::Dropped, false, 1, Fate::Kept, ""},
+                      AfterPrintCase{"droppedMovedWhenAsked", PrintOrigin::Dropped, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"droppedDeletedWhenAsked", PrintOrigin::Dropped, true, 0,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"remoteJobDeleted", PrintOrigin::RemoteJob, false, 1,
+                                     Fate::Deleted, "; the file was deleted"},
+                      AfterPrintCase{"remoteJobMovedWhenAsked", PrintOrigin::RemoteJob, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"},
+                      AfterPrintCase{"webRequestKept", PrintOrigin::WebRequest, false, 0,
+                                     Fate::Kept, ""},
+                      AfterPrintCase{"webRequestMovedWhenAsked", PrintOrigin::WebRequest, true, 1,
+                                     Fate::Moved, "; the file was moved to {done}"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Dispatch, movedFileTakesTheClockTimeStampOnANameCollision) {
@@ -504,6 +519,82 @@ TEST_F(Dispatch, printerChoiceIsAwaitedAsAnEventAndTheAnswerGoesOn) {
               (QStringList{lpr(QStringLiteral("Desk_2"), a), lpr(QStringLiteral("Desk_2"), b)}));
 }
 
+// A cancelled choice ends that dispatch cleanly: its file is neither printed nor removed (a link's
+// file would be deleted after printing), the journal keeps nothing, the result says so, and the
+// queue goes on with the next file, which is asked about anew.
+TEST_F(Dispatch, cancelledChoiceLeavesTheFileAloneAndTheNextFilePrints) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    QList<PrinterChoiceModel*> asked;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested,
+                     [&](PrinterChoiceModel& model) { asked.append(&model); });
+    const QString a = write(QStringLiteral("a.zpl"), "a");
+    const QString b = write(QStringLiteral("b.zpl"), "b");
+    std::optional<DispatchResult> first;
+    std::optional<DispatchResult> second;
+    queue.enqueue({FileItem(a), PrintOrigin::RemoteJob, std::nullopt,
+                   [&first](const DispatchResult& result) { first = result; }});
+    queue.enqueue({FileItem(b), PrintOrigin::Dropped, std::nullopt,
+                   [&second](const DispatchResult& result) { second = result; }});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0]->title(), QStringLiteral("Print a.zpl (from a link)"));
+    const PrintTarget before = queue.batch().selection().current();
+    queue.batch().selection().setPrinter(catalog.printer(DeskTwo));
+    asked[0]->cancel();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->cancelled);
+    EXPECT_EQ(first->handedOver, 0);
+    EXPECT_TRUE(first->problems.isEmpty());
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(journal.load().isEmpty());
+    // What the user picked before cancelling is not left behind in the batch.
+    EXPECT_EQ(queue.batch().selection().current(), before);
+
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 2; }, 5000));
+    EXPECT_EQ(asked[1]->title(), QStringLiteral("Print b.zpl"));
+    queue.batch().selection().setPrinter(catalog.printer(DeskTwo));
+    asked[1]->accept(false);
+    ASSERT_TRUE(spinUntil([&] { return second.has_value(); }, 5000));
+    EXPECT_FALSE(second->cancelled);
+    EXPECT_EQ(second->handedOver, 1);
+    // The dialog reads the printers again meanwhile: only the lpr commands count here.
+    QStringList commands = shell.takeCommandLines();
+    commands.removeIf([](const QString& line) { return !line.startsWith(u"lpr "); });
+    EXPECT_EQ(commands, QStringList{lpr(QStringLiteral("Desk_2"), b)});
+    EXPECT_TRUE(QFile::exists(a));
+}
+
+// Declined watched files wait until they change: otherwise the dialog would be back at every
+// look. The title counts the other files the answer covers.
+TEST_F(Dispatch, cancelledWatchedFilesAreNotAskedAboutAgainUntilTheyChange) {
+    settings.setValue(QStringLiteral("askPrinter"), true);
+    QStringList titles;
+    QObject::connect(&chooser, &PrinterChooser::choiceRequested, [&](PrinterChoiceModel& model) {
+        titles.append(model.title());
+        model.cancel();
+    });
+    const QString a = write(QStringLiteral("watched/a.zpl"), "a");
+    write(QStringLiteral("watched/b.zpl"), "b");
+    write(QStringLiteral("watched/c.zpl"), "c");
+    for (int look = 0; look < 3; ++look)
+        dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    ASSERT_EQ(titles.size(), 1);
+    // The folder's files come in the order the file system gives them.
+    EXPECT_TRUE(QRegularExpression::fromWildcard(
+                    QStringLiteral("Print ?.zpl and 2 more files (from the watched folder)"))
+                    .match(titles[0])
+                    .hasMatch())
+        << titles[0].toStdString();
+    EXPECT_FALSE(shell.takeCommandLines().join(u'|').contains(QStringLiteral("lpr")));
+    EXPECT_EQ(QDir(path(QStringLiteral("watched"))).entryList(QDir::Files).size(), 3);
+
+    write(QStringLiteral("watched/a.zpl"), "changed a");
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    dispatch(path(QStringLiteral("watched")), PrintOrigin::WatchFolder);
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.value(1), QStringLiteral("Print a.zpl (from the watched folder)"));
+    EXPECT_TRUE(QFile::exists(a));
+}
+
 // Where nobody can answer (no display, the service unit), the dialog never comes: the settings'
 // printer is used, and a missing one is told as without "askPrinter".
 TEST_F(Dispatch, withNobodyToAskTheSettingsPrinterIsUsed) {
@@ -530,9 +621,48 @@ TEST_F(Dispatch, notificationNamesThePrinterTheFilesWentTo) {
     // Something else selects another printer before the batch ends.
     queue.batch().selection().setPrinter(catalog.printer(DeskOne));
     ASSERT_TRUE(spinUntil([&] { return !queue.batch().selection().isOpen(); }, 3000));
+    EXPECT_EQ(notifier.take(),
+              QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") +
+                          DeskTwo + QStringLiteral("; the file was deleted")});
+}
+
+// CUPS can give up on a job (here its filter fails at once) before the batch's second is over:
+// the user still hears of the job first, and of its failure after.
+TEST_F(Dispatch, failureOfAJobIsToldAfterItsSent) {
+    settings.setValue(QStringLiteral("showNotifications"), true);
+    CupsJobs cups{shell, folders.root()};
+    JobTracker tracker{cups,     shell, notifier,
+                       settings, clock, QDir(folders.root()).filePath(QStringLiteral("Jobs"))};
+    tracker.setPollInterval(10);
+    queue.setTracker(&tracker);
+    const QString request = QDir(folders.root()).filePath(QStringLiteral("job-status.test"));
+    shell.setOnRun([&](const QStringList& words) {
+        const QStringList identity = words.filter(QStringLiteral("skelvane-submission="));
+        if (words.value(0) != QLatin1String("lpr") || identity.isEmpty())
+            return;
+        shell.answer(QStringLiteral("ipptool -c -T 10 -d first=1 %1 %2")
+                         .arg(CupsJobs::queueUri(QStringLiteral("Desk_1")), request),
+                     QStringLiteral("job-id,job-state,time-at-creation,job-state-reasons,"
+                                    "job-printer-state-message,skelvane-submission\n"
+                                    "7,aborted,1,document-format-error,Filter failed,%1\n"
+                                    "printer-state,printer-state-reasons,printer-state-message\n"
+                                    "idle,none,\n")
+                         .arg(identity.constFirst().section(QLatin1Char('='), 1)));
+    });
+    dispatch(write(QStringLiteral("a.zpl"), "a"), PrintOrigin::Dropped);
+    ASSERT_TRUE(spinUntil([&] {
+        return !tracker.recent().isEmpty() &&
+               tracker.recent().constFirst().state == TrackedJob::State::Failed;
+    }));
+    EXPECT_TRUE(notifier.take().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !queue.batch().selection().isOpen(); }, 3000));
     EXPECT_EQ(
         notifier.take(),
-        QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") + DeskTwo});
+        (QStringList{QStringLiteral("Document sent to printer | a.zpl was sent to ") + DeskOne,
+                     QStringLiteral("The file could not be converted | a.zpl on '") + DeskOne +
+                         QStringLiteral("'\nCUPS could not convert the file for this "
+                                        "printer.")}));
+    queue.setTracker(nullptr);
 }
 
 } // namespace

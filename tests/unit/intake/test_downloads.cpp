@@ -2,6 +2,7 @@
 #include "intake/Download.h"
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
+#include "intake/WebJobName.h"
 #include "support/EventLoop.h"
 #include "support/FaultyHttpServer.h"
 #include "support/QtPrinters.h"
@@ -54,6 +55,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"hostOnlyDot", QStringLiteral("http://example.com/label"),
                                     QStringLiteral("com/label")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct NameCase {
+    const char* name;
+    QString address;
+    QString shown;
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WebJobNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WebJobNames, nameTheLabelAfterItsAddressPlainAndShort) {
+    EXPECT_EQ(WebJobName::ofAddress(GetParam().address), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebJobNames,
+    ::testing::Values(
+        NameCase{"fileName", QStringLiteral("http://shop.test/labels/1182.zpl"),
+                 QStringLiteral("1182.zpl")},
+        NameCase{"decodedAndQueryLeftOut",
+                 QStringLiteral("https://shop.test/l/Order%2042.ZPL?sig=a%2Fb.pdf"),
+                 QStringLiteral("Order 42.ZPL")},
+        NameCase{"noLabelFileName", QStringLiteral("https://shop.test/api/label?id=7.zpl"),
+                 QStringLiteral("label from shop.test")},
+        NameCase{"noFileName", QStringLiteral("https://Shop.Test:8443/"),
+                 QStringLiteral("label from shop.test")},
+        NameCase{"extensionOnly", QStringLiteral("https://shop.test/.zpl"),
+                 QStringLiteral("label from shop.test")},
+        NameCase{"neverAPath", QStringLiteral("https://shop.test/a%2F..%2F..%2Fb%5Cc.zpl"),
+                 QStringLiteral("bc.zpl")},
+        NameCase{"noLineEndsOrDirectionMarks",
+                 QStringLiteral("https://shop.test/in%0Avoice%E2%80%AEgpj.pdf"),
+                 QStringLiteral("invoicegpj.pdf")},
+        NameCase{"longNameKeepsItsExtension",
+                 QStringLiteral("https://shop.test/") + QString(200, QLatin1Char('a')) +
+                     QStringLiteral(".epl"),
+                 QString(59, QLatin1Char('a')) + QChar(0x2026) + QStringLiteral(".epl")},
+        NameCase{"notAnAddress", QStringLiteral("not an address"), QStringLiteral("label")}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(WebJobNames, inlineLabelIsNamedAfterThePageThatSentIt) {
+    EXPECT_EQ(WebJobName::ofInlineLabel(QStringLiteral("https://shop.example.com")),
+              QStringLiteral("label from shop.example.com"));
+    EXPECT_EQ(WebJobName::ofInlineLabel(QString()), QStringLiteral("label from the web service"));
+    EXPECT_EQ(WebJobName::ofInlineLabel(QStringLiteral("null")),
+              QStringLiteral("label from the web service"));
+}
 
 // A temporary folder of the test's own (TMPDIR), so the download folder starts empty and
 // parallel test processes never share its names.

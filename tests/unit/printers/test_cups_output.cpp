@@ -117,7 +117,7 @@ TEST(Ppd, lookupOrderAndLetterCase) {
     EXPECT_FALSE(Ppd::find(QStringLiteral("../cups-ppd/InCups.PPD"), {drivers}, cups));
 }
 
-TEST(Ppd, realPpdGivesItsSizesInOrderWithWholeInches) {
+TEST(Ppd, realPpdGivesItsSizesInOrderWithTheirFractions) {
     QFile ppd(QStringLiteral(SKELVANE_SOURCE_DIR "/resources/driver/quillmere-zpl-203.ppd"));
     ASSERT_TRUE(ppd.open(QIODevice::ReadOnly));
     const QList<PaperSizeRef> sizes = Ppd::parsePaperSizes(QString::fromUtf8(ppd.readAll()));
@@ -127,7 +127,7 @@ TEST(Ppd, realPpdGivesItsSizesInOrderWithWholeInches) {
         const char* name;
         double width, height;
     } expected[] = {{"w288h432", "4.00x6.00", 4, 6},
-                    {"w162h90", "2.25x1.25", 2, 1},
+                    {"w162h90", "2.25x1.25", 2.25, 1.25},
                     {"w144h72", "2.00x1.00", 2, 1},
                     {"w288h288", "4.00x4.00", 4, 4},
                     {"w288h144", "4.00x2.00", 4, 2}};
@@ -152,14 +152,15 @@ TEST(Ppd, oddPpdTextNeverFails) {
                        "*PageSize w1/Huge: \"<</PageSize[1e308 -99999999999999999999999]>>\"\r\n"
                        "*CloseUI: *PageSize\r\n*PageSize w5/After: \"<</PageSize[360 360]>>\""));
     ASSERT_EQ(odd.size(), 5);
-    EXPECT_EQ(odd[0]->widthInches(), 2);
-    EXPECT_EQ(odd[0]->heightInches(), 1);
+    EXPECT_DOUBLE_EQ(odd[0]->widthInches(), 203.0 / 72);
+    EXPECT_DOUBLE_EQ(odd[0]->heightInches(), 100.0 / 72);
     EXPECT_EQ(odd[1]->keyword(), QStringLiteral("noslash"));
     EXPECT_EQ(odd[1]->name(), QString());
     EXPECT_EQ(odd[2]->widthInches(), 1);
     EXPECT_EQ(odd[2]->heightInches(), 0); // the double space leaves an empty second number
     EXPECT_EQ(odd[3]->widthInches(), 0);
     EXPECT_EQ(odd[3]->name(), QStringLiteral("Broken"));
+    EXPECT_EQ(odd[4]->heightInches(), 0); // no label is that large
 }
 
 } // namespace

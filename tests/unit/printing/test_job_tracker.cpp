@@ -2,6 +2,7 @@
 // How the job tracker reads CUPS's answers, on a fake shell and a manual clock: what each answer
 // makes of a job, when the user is told, and that nothing is asked once no job is open.
 #include "printing/JobTracker.h"
+#include "printing/PlainCupsMessage.h"
 #include "settings/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeShellRunner.h"
@@ -85,6 +86,44 @@ INSTANTIATE_TEST_SUITE_P(
                      "held", "The job is held"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+struct WordsCase {
+    const char* name;
+    QString message;
+    QString words;
+};
+void PrintTo(const WordsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlainWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(PlainWords, cupsTextBecomesWordsAUserReads) {
+    EXPECT_EQ(PlainCupsMessage::of(GetParam().message), GetParam().words);
+}
+
+const QString kConvert = QStringLiteral("CUPS could not convert the file for this printer.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PlainWords,
+    ::testing::Values(
+        WordsCase{"none", QString(), QString()},
+        WordsCase{"filterFailed", QStringLiteral("Filter failed"), kConvert},
+        WordsCase{"filterProgramFailed",
+                  QStringLiteral("/usr/lib/cups/filter/rastertolabel failed"), kConvert},
+        WordsCase{"pdfUnreadable",
+                  QStringLiteral("loadFilename failed: unable to find trailer dictionary"),
+                  QStringLiteral("The file could not be read as a PDF.")},
+        WordsCase{"unreachable", QString::fromLatin1(kUnreachable),
+                  QStringLiteral("The printer does not answer.")},
+        WordsCase{"backendFailed", QStringLiteral("/usr/lib/cups/backend/socket failed"),
+                  QStringLiteral("The connection to the printer failed.")},
+        WordsCase{"shortStaysAsItIs", QStringLiteral("Paused"), QStringLiteral("Paused")},
+        WordsCase{"firstLineOnly", QStringLiteral("Media out\n  more  detail"),
+                  QStringLiteral("Media out")},
+        WordsCase{"longIsCut", QString(150, QLatin1Char('x')),
+                  QString(99, QLatin1Char('x')) + QChar(0x2026)}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // Printer messages are outside text: commas, quotes and line ends inside them, even a line that
 // reads like the queue's header, keep to their own fields. Columns are read by their names.
 TEST(CupsReading, textsWithCommasQuotesAndLineEndsStayInTheirFields) {
@@ -150,7 +189,8 @@ protected:
                  of.isEmpty() ? submission : of);
     }
 
-    int follow() {
+    // `announcedLater`: the job's "sent" is told later, by announced().
+    int follow(bool announcedLater = false) {
         const int key = tracker.follow({file,
                                         QStringLiteral("label.zpl"),
                                         QStringLiteral("Desk_4"),
@@ -158,7 +198,8 @@ protected:
                                         QStringLiteral("Dropped"),
                                         false,
                                         {},
-                                        submission});
+                                        submission,
+                                        announcedLater});
         submission = QStringLiteral("submission-%1").arg(key + 1);
         return key;
     }
@@ -218,11 +259,9 @@ TEST_F(Tracker, unreachablePrinterIsToldOnceAfterTenSecondsAndItsReturnOnce) {
     // Many more readings, no more notifications.
     const qint64 readings = tracker.readingsStarted();
     ASSERT_TRUE(spinUntil([&] { return tracker.readingsStarted() >= readings + 10; }));
-    EXPECT_EQ(
-        notifier.take(),
-        QStringList{QStringLiteral("The printer 'Shipping Desk 4' cannot be reached | label.zpl "
-                                   "on 'Shipping Desk 4'\n") +
-                    QString::fromLatin1(kUnreachable)});
+    EXPECT_EQ(notifier.take(), QStringList{QStringLiteral(
+                                   "The printer 'Shipping Desk 4' cannot be reached | label.zpl "
+                                   "on 'Shipping Desk 4'\nThe printer does not answer.")});
     answer(5, line(5, "completed"));
     ASSERT_TRUE(reachState(key, State::Printed));
     spinFor(100);
@@ -244,6 +283,25 @@ TEST_F(Tracker, stoppedQueueIsToldAtOnceAndOfferedForResuming) {
     shell.takeCommandLines();
     tracker.resume(QStringLiteral("Desk_4"));
     EXPECT_EQ(shell.takeCommandLines().value(0), QStringLiteral("cupsenable Desk_4"));
+}
+
+TEST_F(Tracker, problemOfAJobWhoseSentIsStillToComeWaitsForIt) {
+    answer(1, line(6, "aborted", "document-format-error",
+                   "/usr/lib/cups/filter/rastertolabel failed"));
+    const int key = follow(true);
+    ASSERT_TRUE(reachState(key, State::Failed));
+    spinFor(50);
+    EXPECT_TRUE(notifier.take().isEmpty());
+    tracker.announced({key});
+    EXPECT_EQ(notifier.take(),
+              QStringList{QStringLiteral("The file could not be converted | label.zpl on 'Shipping "
+                                         "Desk 4'\nCUPS could not convert the file for this "
+                                         "printer.")});
+    // Recent Jobs keeps CUPS's own words.
+    EXPECT_EQ(tracker.job(key)->cupsMessage,
+              QStringLiteral("/usr/lib/cups/filter/rastertolabel failed"));
+    tracker.announced({key});
+    EXPECT_TRUE(notifier.take().isEmpty());
 }
 
 TEST_F(Tracker, jobProblemsAreNotToldWhenSwitchedOff) {

@@ -281,7 +281,7 @@ TEST_P(LabelPrinterZplSpool, changedLabelGoesThroughTheSpoolFile) {
     EXPECT_TRUE(desk.alerts.take().isEmpty());
 }
 
-PaperSizeRef size(const char* name, const char* keyword, qint64 width, qint64 height) {
+PaperSizeRef size(const char* name, const char* keyword, double width, double height) {
     return std::make_shared<const PaperSize>(QString::fromLatin1(name),
                                              QString::fromLatin1(keyword), width, height);
 }
@@ -334,12 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
                   fourBySix(),
                   "^XA^fo100,50^XZ",
                   "^XA^fo100,50^XZ"},
-        SpoolCase{"forcedToWholeInchesOfTheSize",
+        SpoolCase{"forcedToTheFractionalSize",
                   {{"forceSize", true}},
-                  "203dpi",
-                  size("2.25x1.25", "w162h90", 2, 1),
+                  "300dpi",
+                  size("2.25x1.25", "w162h90", 2.25, 1.25),
                   "^PW1^LL1",
-                  "\n^PW406\n\n^LL203\n"},
+                  "\n^PW675\n\n^LL375\n"},
         SpoolCase{"forcedOnAResolutionWithoutDigits",
                   {{"forceSize", true}},
                   "high",

@@ -12,8 +12,8 @@ struct SizeCase {
     const char* name;
     QByteArray input;
     qint64 dpi;
-    qint64 width;
-    qint64 height;
+    double width;
+    double height;
     QByteArray expected;
 };
 
@@ -34,6 +34,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SizeCase{"fourBySixAt203", "^XA^PW400^LL600^FO50,50^XZ", 203, 4, 6,
                  "^XA\n^PW812\n\n^LL1218\n^FO50,50^XZ"},
+        SizeCase{"fourBySixAt300", "^XA^PW400^LL600^XZ", 300, 4, 6, "^XA\n^PW1200\n\n^LL1800\n^XZ"},
+        // Fractional sizes to the nearest dot: 456.75 x 253.75 and 675 x 375.
+        SizeCase{"twoQuarterByOneQuarterAt203", "^XA^PW400^LL600^XZ", 203, 2.25, 1.25,
+                 "^XA\n^PW457\n\n^LL254\n^XZ"},
+        SizeCase{"twoQuarterByOneQuarterAt300", "^XA^PW400^LL600^XZ", 300, 2.25, 1.25,
+                 "^XA\n^PW675\n\n^LL375\n^XZ"},
+        SizeCase{"beyondAnyPrinter", "^PW1^LL1", 203, 1e300, -1e300, "\n^PW0\n\n^LL0\n"},
         SizeCase{"onlyTheFirstOfThreeLabels", "^XA^PW400^FDa^XZ^XA^PW400^FDb^XZ^XA^PW400^FDc^XZ",
                  203, 4, 6, "^XA\n^PW812\n^FDa^XZ^XA^PW400^FDb^XZ^XA^PW400^FDc^XZ"},
         SizeCase{"lowerCaseAndWhiteSpace", "^XA^pw 400 \r\n^ll\t600\r\n^XZ", 300, 2, 1,

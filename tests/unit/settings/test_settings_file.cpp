@@ -282,6 +282,7 @@ struct ParseCase {
     const char* name;
     QByteArray content;
     bool parses;
+    const char* fault = ""; // what the user is told about a file that does not parse
 };
 void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << c.name;
@@ -292,6 +293,7 @@ class SettingsFileParse : public ::testing::TestWithParam<ParseCase> {};
 // A hand edit is taken only whole: a file cut short stops inside a line.
 TEST_P(SettingsFileParse, takesOnlyWholeFiles) {
     EXPECT_EQ(SettingsFile::parses(GetParam().content), GetParam().parses);
+    EXPECT_EQ(SettingsFile::firstFault(GetParam().content), QString::fromUtf8(GetParam().fault));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,14 +301,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{"whole", DefaultsFile, true},
                       ParseCase{"editorsLineFeed", "askPrinter:True\r\n", true},
                       ParseCase{"emptyValue", "watchLocation:\r", true},
-                      ParseCase{"cutInsideALine", "askPrinter:True\rWebService_Po", false},
-                      ParseCase{"cutAfterTheColon", "askPrinter:True\rWebService:", false},
-                      ParseCase{"empty", "", false},
-                      ParseCase{"lineWithoutColon", "askPrinter:True\rWebService\r", false},
-                      ParseCase{"emptyKey", ":True\r", false},
-                      ParseCase{"blankLine", "askPrinter:True\r\r", false},
-                      ParseCase{"cutInsideACharacter", "watchLocation:/srv/\xc3\r", false}),
+                      ParseCase{"cutInsideALine", "askPrinter:True\rWebService_Po", false,
+                                "line 2 does not end with a carriage return"},
+                      ParseCase{"cutAfterTheColon", "askPrinter:True\rWebService:", false,
+                                "line 2 does not end with a carriage return"},
+                      ParseCase{"empty", "", false, "it is empty"},
+                      ParseCase{"lineWithoutColon", "askPrinter:True\rWebService\r", false,
+                                "line 2 has no colon between a key and its value"},
+                      ParseCase{"emptyKey", ":True\r", false, "line 1 has no key before its colon"},
+                      ParseCase{"blankLine", "askPrinter:True\r\r", false, "line 2 is empty"},
+                      ParseCase{"cutInsideACharacter", "watchLocation:/srv/\xc3\r", false,
+                                "line 1 is not UTF-8 text"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// An editor that ends lines with CR LF: every key is read as itself, not with a line feed.
+TEST(SettingsStore, carriageReturnLineFeedEndsEachLine) {
+    StoreFolder f;
+    f.writeSettings("askPrinter:True\r\nWebService:True\r\nWebService_Port:7002\r\n");
+    f.store.load();
+    EXPECT_TRUE(f.store.askPrinter());
+    EXPECT_TRUE(f.store.webService());
+    EXPECT_EQ(f.store.webServicePort(), 7002);
+    EXPECT_FALSE(f.store.values().contains(QStringLiteral("\nWebService")));
+}
 
 TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
     StoreFolder f;

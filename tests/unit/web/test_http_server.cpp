@@ -6,6 +6,7 @@
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
 #include "web/HttpServer.h"
+#include "web/ListenFailure.h"
 
 #include <QTcpServer>
 #include <QTimer>
@@ -347,28 +348,56 @@ TEST_F(ApplicationWebService, stopAndStartKeepTheServerOnTheNewPort) {
               QByteArray("[]"));
 }
 
-// The server only announces the failure; the application tells the user.
-TEST_F(ApplicationWebService, portInUseAlertsServerErrorWithCode) {
+// The server only announces the failure; the application tells the user in plain words.
+TEST_F(ApplicationWebService, portInUseIsToldWithThePort) {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
     app.set(QStringLiteral("WebService_Port"), occupant.serverPort());
     app.app().startWebService();
     ASSERT_NE(app.app().webServer(), nullptr);
     EXPECT_FALSE(app.app().webServer()->isListening());
-    EXPECT_EQ(app.alerts().take(),
-              QStringList{
-                  QStringLiteral("Server Error: %1").arg(int(QAbstractSocket::AddressInUseError))});
+    EXPECT_EQ(app.alerts().take(), QStringList{QStringLiteral("Port %1 is in use by another "
+                                                              "program. Choose another port in "
+                                                              "Connections.")
+                                                   .arg(occupant.serverPort())});
 }
 
 // A port number no socket can have never reaches the server.
-TEST_F(ApplicationWebService, portOutOfRangeAlertsAddressNotAvailable) {
+TEST_F(ApplicationWebService, portOutOfRangeIsToldWithTheRange) {
     app.set(QStringLiteral("WebService_Port"), 70000);
     app.app().startWebService();
     EXPECT_EQ(app.alerts().take(),
-              QStringList{QStringLiteral("Server Error: %1")
-                              .arg(int(QAbstractSocket::SocketAddressNotAvailableError))});
+              QStringList{QStringLiteral(
+                  "Port 70000 does not exist. Choose a port from 1024 to 65535 in Connections.")});
     ASSERT_NE(app.app().webServer(), nullptr);
     EXPECT_FALSE(app.app().webServer()->isListening());
+}
+
+TEST(ListenFailure, namesThePortAndWhatToDo) {
+    const struct {
+        QAbstractSocket::SocketError error;
+        qint64 port;
+        QString text;
+    } cases[] = {
+        {QAbstractSocket::AddressInUseError, 6632,
+         QStringLiteral("Port 6632 is in use by another program. Choose another port in "
+                        "Connections.")},
+        {QAbstractSocket::SocketAccessError, 80,
+         QStringLiteral("Port 80 is kept for the system's own services and Skelvane may not use "
+                        "it. Choose a port from 1024 to 65535 in Connections.")},
+        {QAbstractSocket::SocketAddressNotAvailableError, -1,
+         QStringLiteral("Port -1 does not exist. Choose a port from 1024 to 65535 in "
+                        "Connections.")},
+        {QAbstractSocket::SocketResourceError, 6632,
+         QStringLiteral("The web service could not start on port 6632: the system has no network "
+                        "resources left. Close some programs, then switch the web service off "
+                        "and on again in Connections.")},
+        {QAbstractSocket::UnknownSocketError, 6633,
+         QStringLiteral("The web service could not start on port 6633. Choose another port in "
+                        "Connections.")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListenFailure::message(int(c.error), c.port), c.text) << int(c.error);
 }
 
 } // namespace

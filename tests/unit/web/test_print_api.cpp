@@ -2,6 +2,8 @@
 // The print interface without sockets: requests go straight to PrintApi, against a catalog of
 // fake CUPS queues whose label printers carry the project's PPDs, and a fake shell that takes
 // the lpr commands.
+#include "printers/PrinterChoiceModel.h"
+#include "printers/PrinterChooser.h"
 #include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
@@ -329,6 +331,55 @@ TEST_F(PrintApi, addressThatGivesNoLabelIsAnErrorAndPrintsNothing) {
     EXPECT_EQ(printed(), QStringList());
 }
 
+// CUPS's title, the tray and the notification name a web label after its address or its page;
+// the file itself keeps the download folder's own name.
+TEST_F(PrintApi, webLabelGoesByTheNameOfItsAddressOrItsPage) {
+    TestHttpServer shop;
+    ASSERT_TRUE(shop.listen());
+    shop.setResponse(200, "^XA^FDnamed^FS^XZ");
+    const struct {
+        QJsonObject body;
+        QString origin;
+        QString name;
+    } cases[] = {
+        {{{QStringLiteral("URL"), shop.url(QStringLiteral("/labels/Order%2042.zpl?sig=x"))}},
+         {},
+         QStringLiteral("Order 42.zpl")},
+        {{{QStringLiteral("URL"), shop.url(QStringLiteral("/api/label?id=7"))}},
+         {},
+         QStringLiteral("label from 127.0.0.1")},
+        {{{QStringLiteral("Data"), QStringLiteral("^XA^FDinline^FS^XZ")},
+          {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}},
+         QStringLiteral("https://shop.example.com"),
+         QStringLiteral("label from shop.example.com")},
+    };
+    for (const auto& c : cases) {
+        QJsonObject body = c.body;
+        body.insert(QStringLiteral("Printer"), QStringLiteral("Shipping Desk"));
+        HttpRequest request = printRequest(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        if (!c.origin.isEmpty())
+            request.parameters.set(QStringLiteral("Origin"), c.origin);
+        std::optional<QByteArray> reply;
+        api->handle(request, [&reply](const QByteArray& answer) { reply = answer; });
+        ASSERT_TRUE(spinUntil([&reply] { return reply.has_value(); }));
+        EXPECT_EQ(json(*reply).object().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("Success"));
+        QStringList words;
+        for (const QStringList& command : web.app.fakeShell().commands()) {
+            if (command.value(0) == QLatin1String("lpr"))
+                words = command;
+        }
+        EXPECT_EQ(words.value(words.indexOf(QStringLiteral("-T")) + 1), c.name);
+        EXPECT_TRUE(QFileInfo(words.constLast())
+                        .fileName()
+                        .startsWith(QStringLiteral("DownloadedPrintJob")));
+        ASSERT_TRUE(spinUntil([&] { return batch().printedCount() == 0; }, 10000));
+        EXPECT_EQ(web.app.notifier().take(),
+                  QStringList{QStringLiteral("Document sent to printer | ") + c.name +
+                              QStringLiteral(" was sent to Shipping Desk")});
+    }
+}
+
 TEST_F(PrintApi, signedAddressIsFetchedAsWritten) {
     TestHttpServer shop;
     ASSERT_TRUE(shop.listen());
@@ -488,6 +539,47 @@ TEST_F(PrintApi, settingsAreNeverChanged) {
     EXPECT_EQ(settings.values().entries(), before);
     EXPECT_EQ(readAll(settings.filePath()), fileBefore);
     EXPECT_EQ(announced, 0);
+}
+
+// A print without "Printer" while "askPrinter" is on waits for the user's answer in the choice
+// dialog, and is answered once it comes: printed, or "Print Cancelled" with nothing printed.
+TEST_F(PrintApi, askedPrintIsAnsweredOnceTheUserAnswers) {
+    const struct {
+        bool print;
+        QByteArray reply;
+        QStringList printed;
+    } cases[] = {
+        {false, errorJson("Print Cancelled"), {}},
+        {true,
+         R"({"Jobs":[],"Status":"Success"})",
+         {QStringLiteral("lpr -P Shipping_Desk -l: ^XA^FDasked^FS^XZ")}},
+    };
+    web.app.set(QStringLiteral("askPrinter"), true);
+    PrinterChoiceModel* asked = nullptr;
+    QObject::connect(&web.app.app().printerChooser(), &PrinterChooser::choiceRequested,
+                     [&asked](PrinterChoiceModel& model) { asked = &model; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.print);
+        asked = nullptr;
+        std::optional<QByteArray> reply;
+        HttpRequest request =
+            printRequest(R"({"Data":"^XA^FDasked^FS^XZ","ContentType":"x-application/zpl"})");
+        request.parameters.set(QStringLiteral("Origin"), QStringLiteral("https://shop.example"));
+        api->handle(request, [&reply](const QByteArray& answer) { reply = answer; });
+        ASSERT_TRUE(spinUntil([&asked] { return asked != nullptr; }));
+        // The label goes by the page's name for it, not by the file it waits in.
+        EXPECT_EQ(asked->title(),
+                  QStringLiteral("Print label from shop.example (from a web page)"));
+        EXPECT_FALSE(reply);
+        if (c.print)
+            asked->accept(false);
+        else
+            asked->cancel();
+        ASSERT_TRUE(spinUntil([&reply] { return reply.has_value(); }));
+        EXPECT_EQ(*reply, c.reply);
+        EXPECT_EQ(printed(), c.printed);
+        EXPECT_TRUE(downloadFolderFiles().isEmpty());
+    }
 }
 
 // ---- Print keys ----

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingInput.h"
+
+#include "platform/TextRules.h"
+#include "settings/SettingsFile.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace SettingInput {
+namespace {
+
+// The numbers the program or the settings window can make sense of; other number keys take any
+// whole number.
+struct NumberRule {
+    QStringView key;
+    qint64 lowest;
+    qint64 highest;
+    QList<qint64> only; // when not empty, the values taken
+};
+
+const std::array<NumberRule, 6>& numberRules() {
+    static const std::array<NumberRule, 6> rules{{
+        {u"WebService_Port", 1024, 65535, {}},
+        {u"watchCheckFrequency", 1, 24 * 60 * 60, {}},
+        {u"watchDelMove", 0, 1, {}},
+        {u"DisplayStyle", 0, 2, {}},
+        {u"FromDPI", 0, 600, {0, 152, 203, 300, 600}},
+        {u"ToDPI", 0, 600, {0, 152, 203, 300, 600}},
+    }};
+    return rules;
+}
+
+const NumberRule* ruleFor(const QString& key) {
+    const auto& rules = numberRules();
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&key](const NumberRule& r) {
+        return TextRules::equalsNoCase(r.key, key);
+    });
+    return rule == rules.end() ? nullptr : &*rule;
+}
+
+bool numberFits(const NumberRule* rule, qint64 number) {
+    if (!rule)
+        return true;
+    if (!rule->only.isEmpty())
+        return rule->only.contains(number);
+    return number >= rule->lowest && number <= rule->highest;
+}
+
+QString numberProblem(const QString& key, const NumberRule* rule) {
+    if (!rule)
+        return QStringLiteral("%1 takes a whole number").arg(key);
+    if (!rule->only.isEmpty()) {
+        QStringList values;
+        for (qint64 value : rule->only)
+            values.append(QString::number(value));
+        const QString last = values.takeLast();
+        return QStringLiteral("%1 takes %2 or %3")
+            .arg(key, values.join(QStringLiteral(", ")), last);
+    }
+    return QStringLiteral("%1 takes a whole number from %2 to %3")
+        .arg(key)
+        .arg(rule->lowest)
+        .arg(rule->highest);
+}
+
+Typed refused(const QString& problem, const QString& text) {
+    return {QVariant(), QStringLiteral("%1, not \"%2\"").arg(problem, text)};
+}
+
+} // namespace
+
+Typed typed(const QString& key, const QString& text) {
+    const QVariant model = SettingsFile::knownKeys().value(key);
+    switch (model.typeId()) {
+    case QMetaType::Bool:
+        if (TextRules::equalsNoCase(text, u"True"))
+            return {true, {}};
+        if (TextRules::equalsNoCase(text, u"False"))
+            return {false, {}};
+        return refused(QStringLiteral("%1 takes True or False").arg(key), text);
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+        const NumberRule* rule = ruleFor(key);
+        if (!digits.match(text).hasMatch() || !numberFits(rule, text.toLongLong()))
+            return refused(numberProblem(key, rule), text);
+        return {text.toLongLong(), {}};
+    }
+    default:
+        // A line break would end the entry inside the file and start another.
+        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+            return {QVariant(), QStringLiteral("%1 takes a single line of text").arg(key)};
+        return {text, {}};
+    }
+}
+
+} // namespace SettingInput
