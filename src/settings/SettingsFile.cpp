@@ -48,11 +48,7 @@ void readInto(SettingsMap& prefs, const QByteArray& content) {
     qsizetype start = 0;
     while (true) {
         const qsizetype end = text.indexOf(QLatin1Char('\r'), start);
-        QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
-        // A line feed after the carriage return (an editor's CR LF) ends the line too, rather than
-        // starting the next key.
-        if (start > 0 && line.startsWith(QLatin1Char('\n')))
-            line = line.mid(1);
+        const QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             prefs.set(line.toString(), QString());

@@ -314,17 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 1 is not UTF-8 text"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// An editor that ends lines with CR LF: every key is read as itself, not with a line feed.
-TEST(SettingsStore, carriageReturnLineFeedEndsEachLine) {
-    StoreFolder f;
-    f.writeSettings("askPrinter:True\r\nWebService:True\r\nWebService_Port:7002\r\n");
-    f.store.load();
-    EXPECT_TRUE(f.store.askPrinter());
-    EXPECT_TRUE(f.store.webService());
-    EXPECT_EQ(f.store.webServicePort(), 7002);
-    EXPECT_FALSE(f.store.values().contains(QStringLiteral("\nWebService")));
-}
-
 TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
     StoreFolder f;
     f.writeSettings("askPrinter:False\rWebService:False\rWebService_Port:6632\rOwnKey:x\r");
