@@ -123,6 +123,14 @@ qsizetype bareLineFeedLine(const QByteArray& content) {
     return 0;
 }
 
+qsizetype carriageReturnLineFeedLine(const QByteArray& content) {
+    qsizetype last = content.size();
+    while (last > 0 && content[last - 1] == '\n')
+        --last;
+    const qsizetype at = content.left(last).indexOf("\r\n");
+    return at < 0 ? 0 : content.left(at).count('\r') + 1;
+}
+
 namespace {
 // The number format "#########": decimal digits, rounded to a whole number, no grouping.
 QString wholeNumber(const QVariant& value) {
