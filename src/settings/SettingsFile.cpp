@@ -48,11 +48,7 @@ void readInto(SettingsMap& prefs, const QByteArray& content) {
     qsizetype start = 0;
     while (true) {
         const qsizetype end = text.indexOf(QLatin1Char('\r'), start);
-        QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
-        // A line feed after the carriage return (an editor's CR LF) ends the line too, rather than
-        // starting the next key.
-        if (start > 0 && line.startsWith(QLatin1Char('\n')))
-            line = line.mid(1);
+        const QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             prefs.set(line.toString(), QString());
@@ -125,6 +121,14 @@ qsizetype bareLineFeedLine(const QByteArray& content) {
             return line;
     }
     return 0;
+}
+
+qsizetype carriageReturnLineFeedLine(const QByteArray& content) {
+    qsizetype last = content.size();
+    while (last > 0 && content[last - 1] == '\n')
+        --last;
+    const qsizetype at = content.left(last).indexOf("\r\n");
+    return at < 0 ? 0 : content.left(at).count('\r') + 1;
 }
 
 namespace {

@@ -35,6 +35,11 @@ QString firstFault(const QByteArray& content);
 // is none. Such a line cannot be told from a value that holds a line feed, so the file is not
 // taken; line feeds after a carriage return, and those an editor adds at the end, are no such line.
 qsizetype bareLineFeedLine(const QByteArray& content);
+// The first line (counted from 1) ended by a carriage return and a line feed, as an editor of
+// another system saves it, 0 when there is none. Every key after it would start with the line
+// feed and match nothing, so such a file is told rather than half taken. Line feeds an editor adds
+// at the very end are no such line.
+qsizetype carriageReturnLineFeedLine(const QByteArray& content);
 
 // The file's content: entries with an empty key or value are left out; numbers are written as
 // whole numbers.

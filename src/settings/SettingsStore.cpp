@@ -63,6 +63,14 @@ std::optional<QByteArray> SettingsStore::readFile(bool& missing) {
                file.content);
         return std::nullopt;
     }
+    if (const qsizetype line = SettingsFile::carriageReturnLineFeedLine(file.content)) {
+        refuse(QStringLiteral("line %1 ends with a carriage return and a line feed. Every line of "
+                              "the settings file ends with a carriage return (\\r) alone: save the "
+                              "file with CR line ends")
+                   .arg(line),
+               file.content);
+        return std::nullopt;
+    }
     // A whole file ends the last refusal: the same bad edit made again is told again.
     if (SettingsFile::parses(file.content)) {
         m_refusal.clear();

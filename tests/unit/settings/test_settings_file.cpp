@@ -94,8 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         RoundTripCase{"unknownKeyKept", "askPrinter:True\rFutureKey:some value\r", "FutureKey",
                       QStringLiteral("some value"), "FutureKey:some value"},
-        RoundTripCase{"crlfKeysDoNotMatch", "askPrinter:True\r\nwatchCheckFrequency:9\r\n",
-                      "watchCheckFrequency", QStringLiteral("3"), "watchCheckFrequency:3"},
         // A file that holds only some keys: the defaults fill in the rest.
         RoundTripCase{"partialFileKeepsTheOtherDefaults", "WebService_Port:8080", "URLScheme",
                       QStringLiteral("True"), "URLScheme:True"},
@@ -314,17 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 1 is not UTF-8 text"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// An editor that ends lines with CR LF: every key is read as itself, not with a line feed.
-TEST(SettingsStore, carriageReturnLineFeedEndsEachLine) {
-    StoreFolder f;
-    f.writeSettings("askPrinter:True\r\nWebService:True\r\nWebService_Port:7002\r\n");
-    f.store.load();
-    EXPECT_TRUE(f.store.askPrinter());
-    EXPECT_TRUE(f.store.webService());
-    EXPECT_EQ(f.store.webServicePort(), 7002);
-    EXPECT_FALSE(f.store.values().contains(QStringLiteral("\nWebService")));
-}
-
 TEST(SettingsStore, reloadTakesAWholeEditAndAnnouncesOnlyWhatChanged) {
     StoreFolder f;
     f.writeSettings("askPrinter:False\rWebService:False\rWebService_Port:6632\rOwnKey:x\r");
@@ -462,6 +449,13 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         QStringLiteral("line 2 ends with a line feed. Every line of the settings "
                                        "file ends with a carriage return")},
+        RefusedFileCase{"carriageReturnLineFeed",
+                        [](const QString& path) {
+                            writeBytes(path, "askPrinter:True\r\nwatchCheckFrequency:9\r\n");
+                        },
+                        QStringLiteral("line 1 ends with a carriage return and a line feed. Every "
+                                       "line of the settings file ends with a carriage return "
+                                       "(\\r) alone")},
         RefusedFileCase{
             "lineFeedLines",
             [](const QString& path) { writeBytes(path, "askPrinter:True\nWebService:False\n"); },
@@ -483,6 +477,9 @@ TEST(SettingsFile, bareLineFeedLineCountsCarriageReturnLines) {
     EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\r\nb:2\r\n"), 0);
     EXPECT_EQ(SettingsFile::bareLineFeedLine("a:1\rb:2\rc:x\ny\r"), 3);
     EXPECT_EQ(SettingsFile::bareLineFeedLine("\na:1\r"), 1);
+    EXPECT_EQ(SettingsFile::carriageReturnLineFeedLine("a:1\rb:2\r\n\n"), 0);
+    EXPECT_EQ(SettingsFile::carriageReturnLineFeedLine("a:1\rb:2\r\nc:3\r"), 2);
+    EXPECT_EQ(SettingsFile::carriageReturnLineFeedLine("a:1\r\nb:2\r\n"), 1);
 }
 
 } // namespace
