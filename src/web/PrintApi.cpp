@@ -306,9 +306,13 @@ QByteArray PrintApi::preview(const HttpParameters& parameters, const QByteArray&
     if (!m_drawer)
         return error(QStringLiteral("Preview Not Available"));
 
+    const QByteArray data = memberText(*object, dataKey).toUtf8();
+    if (data.size() > MaxPreviewBytes) {
+        return error(
+            QStringLiteral("Labels Over %1 MB Are Not Previewed").arg(MaxPreviewBytes >> 20));
+    }
     const PrintTarget target{printer, size};
-    const QByteArray zpl =
-        Zpl::forPrinter(memberText(*object, dataKey).toUtf8(), m_settings, target);
+    const QByteArray zpl = Zpl::forPrinter(data, m_settings, target);
     // Drawn in the printer's dots: ZPL places everything in dots, so the density only chooses
     // the defaults of a few bar codes.
     const int dpi = printer->dotsPerInch() > 0 ? printer->dotsPerInch() : 203;

@@ -52,7 +52,8 @@ public:
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
     QByteArray jobStatus(const HttpParameters& parameters) const;
-    // Drawn on the spot: a label takes a few milliseconds, and ZplPreview bounds a program.
+    // Drawn on the spot: a label takes a few milliseconds, and the label's size and ZplPreview
+    // bound a program.
     QByteArray preview(const HttpParameters& parameters, const QByteArray& body) const;
 
     // Whether a client's token equals the configured one, letter case aside. The time taken does
@@ -63,6 +64,9 @@ public:
     static constexpr int DownloadTimeoutMs = 5000;
     // Downloads running at once, as many as links may run; a request beyond them is refused.
     static constexpr qsizetype MaxDownloading = RemoteJobQueue::MaxDownloading;
+    // The largest label a preview draws: a few hundred milliseconds of the event thread at
+    // worst, and room for a 300-dpi label that is one hexadecimal graphic.
+    static constexpr qsizetype MaxPreviewBytes = 1024 * 1024;
 
 private:
     // One print request from its arrival to its answer.

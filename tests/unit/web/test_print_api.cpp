@@ -258,6 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"previewOfEplIsRefused", "POST", "Preview",
                 R"({"Printer":"Shipping Desk","Data":"N\nP1\n","ContentType":"x-application/epl"})",
                 Token, errorJson("Only ZPL Labels Can Be Previewed")},
+        ApiCase{"previewOfMoreThanAMegabyteIsRefused", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","ContentType":"x-application/zpl","Data":"^XA)" +
+                    QByteArray(1024 * 1024 - 5, ' ') + R"(^XZ"})",
+                Token, errorJson("Labels Over 1 MB Are Not Previewed")},
         ApiCase{"deleteMethodEmptyBody", "DELETE", "Print", {}, Token, {}},
         ApiCase{"getOfPostPathEmptyBody", "GET", "PaperSizes", {}, std::nullopt, {}},
         ApiCase{"postOfGetPathEmptyBody", "POST", "ListPrinters", {}, std::nullopt, {}},
