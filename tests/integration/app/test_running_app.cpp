@@ -271,32 +271,27 @@ TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
     SkelvaneProcess first(folders);
     ASSERT_TRUE(first.start());
     first.kill();
-    const QByteArray socket =
-        QFile::encodeName(QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket")));
-    // A socket made anew may reuse the old one's inode, but not its change time.
-    const auto made = [&socket]() -> qint64 {
-        struct stat status {};
-        return ::stat(socket.constData(), &status) == 0
-                   ? qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec
-                   : 0;
+    const QString socket = QDir(first.runtimeFolder()).filePath(QStringLiteral("skelvane.socket"));
+    // Only a live instance takes a connection: the crashed run's socket file refuses it.
+    const auto answers = [&socket] {
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        const bool connected = probe.waitForConnected(1000);
+        probe.abort();
+        return connected;
     };
-    const qint64 crashed = made();
-    ASSERT_NE(crashed, 0);
+    ASSERT_TRUE(QFile::exists(socket));
+    // The kernel may report the killed process gone while its last threads still hold its
+    // files for a moment: the crash is over once the socket refuses.
+    ASSERT_TRUE(spinUntil([&] { return !answers(); }, 30000));
 
     // Same runtime folder: the new process must become the instance, not hand over to a corpse.
     SkelvaneProcess second(folders);
     second.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), first.runtimeFolder());
     ASSERT_TRUE(second.start());
-    // The crashed run's socket is there from the start: a launch before the new instance made
-    // its own would race it for the lock.
-    // One look at a time: between two looks the new instance may unlink the old socket.
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const qint64 now = made();
-            return now != 0 && now != crashed;
-        },
-        60000))
-        << second.errorOutput().constData();
+    // The crashed run's socket is there from the start: a launch before the new instance
+    // listens would race it for the lock.
+    ASSERT_TRUE(spinUntil(answers, 60000)) << second.errorOutput().constData();
     EXPECT_EQ(second.launch({}), 0);
     EXPECT_TRUE(second.waitForErrorOutput("settings window shown"));
     EXPECT_EQ(second.process().state(), QProcess::Running);
