@@ -49,6 +49,7 @@ LabelPictures::Outcome LabelPictures::write(const QByteArray& job, const QString
     // The first label waits for the second: its name tells whether there are several.
     QList<QImage> pending;
     int count = 0;
+    qint64 total = 0;
     const auto save = [&](const QImage& image, int number) {
         const QString path = picturePath(jobPath, number);
         if (!savePicture(image, path)) {
@@ -60,6 +61,12 @@ LabelPictures::Outcome LabelPictures::write(const QByteArray& job, const QString
     };
     try {
         const RenderResult result = ZplRenderer::renderEach(job, options, [&](QImage image) {
+            total += qint64(image.width()) * image.height();
+            if (total > m_maxTotalDots) {
+                outcome.error =
+                    QStringLiteral("the labels together pass %1 dots").arg(m_maxTotalDots);
+                return false;
+            }
             ++count;
             if (count == 1) {
                 pending.append(std::move(image));

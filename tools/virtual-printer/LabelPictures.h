@@ -4,13 +4,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Draws the ZPL jobs a virtual printer keeps as pictures beside their files, at the printer's
 // density: "NAME.png" beside "NAME.prn" for one label, "NAME-1.png", "NAME-2.png", … for
 // several. Each picture is written whole or not at all, and nothing here touches the job's file.
 class LabelPictures final {
 public:
-    explicit LabelPictures(int dotsPerMm) : m_dotsPerMm(dotsPerMm) {}
+    // Drawing stops once the pictures of a job together pass `maxTotalDots`: a short job of many
+    // huge labels would keep the printer drawing and its folder filling for long.
+    explicit LabelPictures(int dotsPerMm, qint64 maxTotalDots = 256'000'000)
+        : m_dotsPerMm(dotsPerMm), m_maxTotalDots(maxTotalDots) {}
 
     struct Outcome {
         QStringList files; // the pictures written
@@ -24,4 +28,5 @@ public:
 
 private:
     int m_dotsPerMm;
+    qint64 m_maxTotalDots;
 };
