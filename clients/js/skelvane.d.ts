@@ -67,6 +67,14 @@ export interface PrintReply extends Reply {
     Jobs?: PrintedJob[];
 }
 
+/** What preview() resolves with. */
+export interface Preview {
+    /** One PNG per label, in the printer's dots, as a data: URL for an image's src. */
+    Labels: string[];
+    /** The commands that were not drawn, each once, e.g. "^XY". */
+    Skipped: string[];
+}
+
 export interface JobStatus extends Reply {
     State: string;
     Reason: string;
@@ -91,5 +99,7 @@ export class Skelvane {
     selectedPrinter(): Promise<Printer | null>;
     paperSizes(printer: string): Promise<PaperSize[]>;
     print(request: PrintRequest): Promise<PrintReply>;
+    /** What print() would send, drawn and not printed; ZPL given as data only. */
+    preview(request: PrintRequest): Promise<Preview>;
     jobStatus(id: number | string): Promise<JobStatus>;
 }

@@ -101,27 +101,18 @@ export class Skelvane {
     //     as the first print did, waiting for it if it is still running. So a print whose
     //     answer timed out can be sent again safely with its key. Without a key, every call
     //     prints.
-    async print({ printer, size, data, contentType, url, notify, sender, key } = {}) {
-        const body = {};
-        if (printer !== undefined)
-            body.Printer = printer;
-        if (size !== undefined)
-            body.PaperSize = size;
-        if (data !== undefined) {
-            body.Data = await asText(data);
-            const type = contentType ?? contentTypeOf(data);
-            if (type !== undefined)
-                body.ContentType = type;
-        } else if (url !== undefined) {
-            body.URL = url;
-        }
-        if (notify !== undefined)
-            body.Notify = notify;
-        if (sender !== undefined)
-            body.Sender = sender;
-        if (key !== undefined)
-            body.Key = String(key);
-        return this.#request('POST', 'Print', { body });
+    async print(options = {}) {
+        return this.#request('POST', 'Print', { body: await printBody(options) });
+    }
+
+    // The pictures of what print() would send to the printer, printing nothing: resolves with
+    // { Labels, Skipped }, Labels holding one PNG per label as a data: URL (for an <img>'s src),
+    // in the printer's dots, and Skipped the commands that were not drawn, e.g. ['^XY'].
+    // Takes what print() takes; only ZPL given as `data` can be previewed (no `url`), and
+    // notify, sender and key are not used.
+    async preview(options = {}) {
+        const reply = await this.#request('POST', 'Preview', { body: await printBody(options) });
+        return { Labels: reply.Labels ?? [], Skipped: reply.Skipped ?? [] };
     }
 
     // Where a print job is: { Status: 'Success', State, Reason }. An id Skelvane does not know
@@ -183,6 +174,30 @@ export class Skelvane {
         }
         return reply;
     }
+}
+
+// The body of a print or a preview.
+async function printBody({ printer, size, data, contentType, url, notify, sender, key } = {}) {
+    const body = {};
+    if (printer !== undefined)
+        body.Printer = printer;
+    if (size !== undefined)
+        body.PaperSize = size;
+    if (data !== undefined) {
+        body.Data = await asText(data);
+        const type = contentType ?? contentTypeOf(data);
+        if (type !== undefined)
+            body.ContentType = type;
+    } else if (url !== undefined) {
+        body.URL = url;
+    }
+    if (notify !== undefined)
+        body.Notify = notify;
+    if (sender !== undefined)
+        body.Sender = sender;
+    if (key !== undefined)
+        body.Key = String(key);
+    return body;
 }
 
 // The file's bytes as the string whose UTF-8 form they are; Skelvane writes that form out again,

@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
+#include "render/ZplPreview.h"
 #include "web/HttpServer.h"
 #include "web/ListenFailure.h"
 #include "web/PrintApi.h"
@@ -154,7 +155,8 @@ void Application::startWebService() {
                 m_settings, m_catalog, m_queue, m_downloader, &m_tracker,
                 std::make_unique<PrintKeys>(QDir(m_settings.supportFolder())
                                                 .filePath(QString::fromLatin1(PrintKeys::FileName)),
-                                            m_clock)),
+                                            m_clock),
+                &ZplPreview::draw),
             this);
         connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
             m_alerts.show(ListenFailure::message(socketError, m_server->port()));

@@ -90,7 +90,7 @@ FileItem DownloadFolder::createFile(const QString& extension) {
     }
 }
 
-FileItem DownloadFolder::saveData(const QByteArray& data, const QString& contentType) {
+QString DownloadFolder::typeExtension(const QString& contentType) {
     static const QList<std::pair<QString, QString>> types = {
         {QStringLiteral("x-application/zpl"), QStringLiteral("zpl")},
         {QStringLiteral("x-application/epl"), QStringLiteral("epl")},
@@ -99,12 +99,16 @@ FileItem DownloadFolder::saveData(const QByteArray& data, const QString& content
         {QStringLiteral("x-application/cpl"), QStringLiteral("cpl")},
         {QStringLiteral("application/pdf"), QStringLiteral("pdf")},
     };
-    QString extension = QStringLiteral("zpl");
     const QString type = TextRules::foldCase(contentType);
     for (const auto& [name, ext] : types) {
         if (type == name)
-            extension = ext;
+            return ext;
     }
+    return QStringLiteral("zpl");
+}
+
+FileItem DownloadFolder::saveData(const QByteArray& data, const QString& contentType) {
+    const QString extension = typeExtension(contentType);
     const FileItem item = createFile(extension);
     if (item.isNull())
         return item;

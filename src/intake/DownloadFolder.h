@@ -29,6 +29,9 @@ public:
 
     // Writes `data` unchanged to a new file, the extension chosen by the content type.
     FileItem saveData(const QByteArray& data, const QString& contentType);
+    // The extension saveData() gives a content type (any letter case): "zpl" for one it does
+    // not know.
+    static QString typeExtension(const QString& contentType);
 
     // The extension at the end of an address ("zpl" of "http://x/a.zpl?b=1" is not taken: only
     // the very end counts), or empty when there is none.

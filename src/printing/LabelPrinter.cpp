@@ -6,9 +6,7 @@
 #include "platform/SupportFolder.h"
 #include "platform/TextRules.h"
 #include "printing/LprCommand.h"
-#include "printing/ZplExactScale.h"
-#include "printing/ZplScale.h"
-#include "printing/ZplSetSize.h"
+#include "printing/ZplForPrinter.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -89,9 +87,7 @@ std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& 
                       QFileInfo(path).absoluteFilePath());
         return std::nullopt;
     }
-    const bool translate = m_settings.translateDpi();
-    const bool forceSize = m_settings.forceSize();
-    if (!translate && !forceSize)
+    if (!Zpl::changesForPrinter(m_settings))
         return Submission{path, false, {}};
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -99,17 +95,8 @@ std::optional<LabelPrinter::Submission> LabelPrinter::prepareZpl(const QString& 
                       QStringLiteral("\n") + source.errorString());
         return std::nullopt;
     }
-    QByteArray text = source.readAll();
+    const QByteArray text = Zpl::forPrinter(source.readAll(), m_settings, target);
     source.close();
-    if (translate) {
-        text = m_settings.translateExact()
-                   ? Zpl::scaleExact(text, m_settings.fromDpi(), m_settings.toDpi())
-                   : Zpl::scale(text, m_settings.fromDpi(), m_settings.toDpi());
-    }
-    if (forceSize && target.size) {
-        text = Zpl::setSize(text, target.printer->dotsPerInch(), target.size->widthInches(),
-                            target.size->heightInches());
-    }
     const QString spool = writeSpool(text);
     if (spool.isEmpty())
         return std::nullopt;

@@ -8,6 +8,9 @@
 #include "platform/TextRules.h"
 #include "printers/PrinterCatalog.h"
 #include "printing/JobTracker.h"
+#include "printing/ZplForPrinter.h"
+#include "printing/ZplSetSize.h"
+#include "render/RenderOptions.h"
 #include "settings/SettingsStore.h"
 #include "web/PrintKeys.h"
 
@@ -18,6 +21,8 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 const QString StatusKey = QStringLiteral("Status");
@@ -50,14 +55,26 @@ QString memberText(const QJsonObject& object, const QString& key) {
     return value.isString() ? value.toString() : value.toVariant().toString();
 }
 
+// The density the renderer draws a printer at: 8, 12 or 24 dots per mm, whichever is nearest.
+int dotsPerMmFor(int dotsPerInch) {
+    const double wanted = dotsPerInch / 25.4;
+    int nearest = 8;
+    for (const int density : {12, 24}) {
+        if (std::abs(density - wanted) < std::abs(nearest - wanted))
+            nearest = density;
+    }
+    return nearest;
+}
+
 const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
 } // namespace
 
 PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
                    Downloader& downloader, JobTracker* tracker, std::unique_ptr<PrintKeys> keys,
-                   QObject* parent)
+                   LabelDrawer drawer, QObject* parent)
     : QObject(parent), m_settings(settings), m_catalog(catalog), m_queue(queue),
-      m_downloader(downloader), m_tracker(tracker), m_keys(std::move(keys)) {}
+      m_downloader(downloader), m_tracker(tracker), m_keys(std::move(keys)),
+      m_drawer(std::move(drawer)) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
     // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
@@ -98,6 +115,8 @@ void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
         respond(error(QStringLiteral("Function Not Found")));
     else if (is(u"POST", u"Print"))
         print(request.parameters, request.body, std::move(respond));
+    else if (is(u"POST", u"Preview"))
+        respond(preview(request.parameters, request.body));
     else if (is(u"GET", u"JobStatus"))
         respond(jobStatus(request.parameters));
     else
@@ -209,21 +228,10 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
     }
 
     // The size travels with this request's file only; the batch's size stays as it is.
-    if (object->contains(QStringLiteral("PaperSize"))) {
-        const auto sizes = m_catalog.paperSizes(work->printerName);
-        if (!sizes) {
-            work->respond(error(QStringLiteral("No Sizes Found")));
-            return;
-        }
-        const QString wanted = memberText(*object, QStringLiteral("PaperSize"));
-        for (const PaperSizeRef& size : *sizes) {
-            if (TextRules::equalsNoCase(size->name(), wanted))
-                work->size = size;
-        }
-        if (!work->size) {
-            work->respond(error(QStringLiteral("Size Not Found")));
-            return;
-        }
+    if (QByteArray refused = namedSize(*object, work->printerName, work->size);
+        !refused.isEmpty()) {
+        work->respond(refused);
+        return;
     }
 
     // Inline data wins over an address, so the address is not fetched at all then.
@@ -245,6 +253,84 @@ void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,
         return;
     }
     handOver(work, FileItem());
+}
+
+QByteArray PrintApi::namedSize(const QJsonObject& object, const QString& printerName,
+                               PaperSizeRef& size) const {
+    if (!object.contains(QStringLiteral("PaperSize")))
+        return {};
+    const auto sizes = m_catalog.paperSizes(printerName);
+    if (!sizes)
+        return error(QStringLiteral("No Sizes Found"));
+    const QString wanted = memberText(object, QStringLiteral("PaperSize"));
+    for (const PaperSizeRef& candidate : *sizes) {
+        if (TextRules::equalsNoCase(candidate->name(), wanted))
+            size = candidate;
+    }
+    return size ? QByteArray() : error(QStringLiteral("Size Not Found"));
+}
+
+QByteArray PrintApi::preview(const HttpParameters& parameters, const QByteArray& body) const {
+    if (QByteArray refused = tokenError(parameters); !refused.isEmpty())
+        return refused;
+    const auto object = parseObject(body);
+    if (!object)
+        return error(NotAnObject);
+    // Without "Printer", the printer of the settings: the one a print without it goes to when
+    // nobody is asked.
+    const QString printerKey = QStringLiteral("Printer");
+    const QString printerName = object->contains(printerKey) ? memberText(*object, printerKey)
+                                                             : m_settings.selectedPrinter();
+    const PrinterRef printer = m_catalog.printer(printerName);
+    if (!printer) {
+        return error(object->contains(printerKey) ? QStringLiteral("Printer Not Connected")
+                                                  : QStringLiteral("No Printer Specified"));
+    }
+    PaperSizeRef size;
+    if (QByteArray refused = namedSize(*object, printerName, size); !refused.isEmpty())
+        return refused;
+    if (!size)
+        size = sizeFor(printerName);
+    const QString dataKey = QStringLiteral("Data");
+    if (!object->contains(dataKey)) {
+        // Fetching would hold the answer for the length of a download.
+        return error(object->contains(QStringLiteral("URL"))
+                         ? QStringLiteral("Preview Needs Data: An Address Is Not Fetched")
+                         : QStringLiteral("File does not exist"));
+    }
+    const QString typeKey = QStringLiteral("ContentType");
+    if (!object->contains(typeKey))
+        return error(QStringLiteral("No ContentType For Data"));
+    if (DownloadFolder::typeExtension(memberText(*object, typeKey)) != QLatin1String("zpl"))
+        return error(QStringLiteral("Only ZPL Labels Can Be Previewed"));
+    if (!m_drawer)
+        return error(QStringLiteral("Preview Not Available"));
+
+    const QByteArray data = memberText(*object, dataKey).toUtf8();
+    if (data.size() > MaxPreviewBytes) {
+        return error(
+            QStringLiteral("Labels Over %1 MB Are Not Previewed").arg(MaxPreviewBytes >> 20));
+    }
+    const PrintTarget target{printer, size};
+    const QByteArray zpl = Zpl::forPrinter(data, m_settings, target);
+    // Drawn in the printer's dots: ZPL places everything in dots, so the density only chooses
+    // the defaults of a few bar codes.
+    const int dpi = printer->dotsPerInch() > 0 ? printer->dotsPerInch() : 203;
+    RenderOptions options;
+    options.dotsPerMm = dotsPerMmFor(dpi);
+    if (size) {
+        options.widthMm = double(Zpl::dots(size->widthInches(), dpi)) / options.dotsPerMm;
+        options.heightMm = double(Zpl::dots(size->heightInches(), dpi)) / options.dotsPerMm;
+    }
+    const LabelPictures pictures = m_drawer(zpl, options);
+    if (!pictures.error.isEmpty())
+        return error(pictures.error);
+    QJsonArray labels;
+    for (const QByteArray& png : pictures.pngs)
+        labels.append(QString::fromLatin1("data:image/png;base64," + png.toBase64()));
+    return toJson({{StatusKey, QStringLiteral("Success")},
+                   {QStringLiteral("Labels"), labels},
+                   {QStringLiteral("Skipped"), QJsonArray::fromStringList(pictures.skipped)}});
 }
 
 bool PrintApi::claimKey(const QJsonObject& object, HttpRespond& respond,
@@ -323,7 +409,7 @@ void PrintApi::handOver(const WorkRef& work, const FileItem& file) {
     takeOverTitles(*work);
     std::optional<PrintTarget> target;
     if (work->printer)
-        target = PrintTarget{work->printer, work->size ? work->size : sizeFor(*work)};
+        target = PrintTarget{work->printer, work->size ? work->size : sizeFor(work->printerName)};
     QPointer<PrintApi> self(this);
     const QString path = file.nativePath();
     m_queue.enqueue({file, PrintOrigin::WebRequest, target,
@@ -338,10 +424,9 @@ void PrintApi::handOver(const WorkRef& work, const FileItem& file) {
 
 // The size a request that names its printer but no size prints on: the size of the settings
 // when that printer has it, since another request's size may be in force in the batch just now.
-PaperSizeRef PrintApi::sizeFor(const PrintWork& work) const {
+PaperSizeRef PrintApi::sizeFor(const QString& printerName) const {
     if (m_settings.hasSelectedSize()) {
-        if (PaperSizeRef size =
-                m_catalog.sizeByKeyword(work.printerName, m_settings.selectedSize()))
+        if (PaperSizeRef size = m_catalog.sizeByKeyword(printerName, m_settings.selectedSize()))
             return size;
     }
     return m_queue.batch().selection().size();

@@ -6,6 +6,7 @@
 #include "platform/FileItem.h"
 #include "printers/PaperSize.h"
 #include "printers/PrinterInfo.h"
+#include "render/LabelPictures.h"
 #include "web/HttpRequestHandler.h"
 
 #include <QByteArray>
@@ -21,7 +22,9 @@
 // file given by address or inline. Print requests do not wait for each other: each starts its
 // download at once, hands its file to the dispatch when it is complete, and is answered when its
 // own dispatch is done; other requests are answered at once. A print request that repeats the
-// "Key" of an earlier one prints nothing and gets the earlier reply. Settings are only read.
+// "Key" of an earlier one prints nothing and gets the earlier reply. A preview takes the body of a
+// print and answers with the pictures of what would go to the printer, printing nothing.
+// Settings are only read.
 class Downloader;
 class DispatchQueue;
 class JobTracker;
@@ -36,9 +39,11 @@ public:
     // `tracker`: answers JobStatus and names the jobs of a print; none: no jobs are named.
     // `keys`: remembers the replies of print requests with a "Key"; none: a key is checked for
     // its length and otherwise not heeded.
+    // `drawer`: draws the labels of a preview; none: a preview is refused.
     PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
              Downloader& downloader, JobTracker* tracker = nullptr,
-             std::unique_ptr<PrintKeys> keys = nullptr, QObject* parent = nullptr);
+             std::unique_ptr<PrintKeys> keys = nullptr, LabelDrawer drawer = {},
+             QObject* parent = nullptr);
     ~PrintApi() override;
 
     void handle(const HttpRequest& request, HttpRespond respond) override;
@@ -47,6 +52,9 @@ public:
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
     QByteArray jobStatus(const HttpParameters& parameters) const;
+    // Drawn on the spot: a label takes a few milliseconds, and the label's size and ZplPreview
+    // bound a program.
+    QByteArray preview(const HttpParameters& parameters, const QByteArray& body) const;
 
     // Whether a client's token equals the configured one, letter case aside. The time taken does
     // not depend on where the two differ. An empty configured token matches nothing.
@@ -56,6 +64,9 @@ public:
     static constexpr int DownloadTimeoutMs = 5000;
     // Downloads running at once, as many as links may run; a request beyond them is refused.
     static constexpr qsizetype MaxDownloading = RemoteJobQueue::MaxDownloading;
+    // The largest label a preview draws: a few hundred milliseconds of the event thread at
+    // worst, and room for a 300-dpi label that is one hexadecimal graphic.
+    static constexpr qsizetype MaxPreviewBytes = 1024 * 1024;
 
 private:
     // One print request from its arrival to its answer.
@@ -73,6 +84,10 @@ private:
     using WorkRef = std::shared_ptr<PrintWork>;
 
     void print(const HttpParameters& parameters, const QByteArray& body, HttpRespond respond);
+    // The size a request names in "PaperSize" into `size`; the error for a name that the printer
+    // does not have, else empty.
+    QByteArray namedSize(const QJsonObject& object, const QString& printerName,
+                         PaperSizeRef& size) const;
     // False when the request has been answered because of its "Key"; otherwise `respond` also
     // records the reply under the key, unless `mayRetry` is set by then.
     bool claimKey(const QJsonObject& object, HttpRespond& respond,
@@ -84,7 +99,7 @@ private:
     // The error for a request without the right token; empty when the token is right.
     QByteArray tokenError(const HttpParameters& parameters) const;
     void takeOverTitles(const PrintWork& work);
-    PaperSizeRef sizeFor(const PrintWork& work) const;
+    PaperSizeRef sizeFor(const QString& printerName) const;
 
     const SettingsStore& m_settings;
     PrinterCatalog& m_catalog;
@@ -92,6 +107,7 @@ private:
     Downloader& m_downloader;
     JobTracker* m_tracker;
     std::unique_ptr<PrintKeys> m_keys;
+    LabelDrawer m_drawer;
     mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
     mutable QByteArray m_listReply;
     qsizetype m_downloading = 0;

@@ -289,7 +289,13 @@ TEST(RunningApp, lockAndSocketOfACrashedRunAreTakenOver) {
     ASSERT_TRUE(second.start());
     // The crashed run's socket is there from the start: a launch before the new instance made
     // its own would race it for the lock.
-    ASSERT_TRUE(spinUntil([&] { return made() != 0 && made() != crashed; }, 60000))
+    // One look at a time: between two looks the new instance may unlink the old socket.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const qint64 now = made();
+            return now != 0 && now != crashed;
+        },
+        60000))
         << second.errorOutput().constData();
     EXPECT_EQ(second.launch({}), 0);
     EXPECT_TRUE(second.waitForErrorOutput("settings window shown"));

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,7 @@ QByteArray sampleLabel() {
 struct Outcome {
     QString state;
     QString text;
+    QString dom; // the whole page as the browser left it
 };
 
 class WebPageInBrowser : public ::testing::Test {
@@ -78,9 +80,11 @@ protected:
     // Opens the page with its scripted run and reads the outcome from the page as the browser
     // left it. The browser's virtual time stands still while a request is under way, so the
     // budget is spent only once the page has nothing left to wait for.
-    Outcome runPage(quint16 port, const QString& token, const QString& printer) {
+    // `run`: "print" or "preview".
+    Outcome runPage(quint16 port, const QString& token, const QString& printer,
+                    const QString& run = QStringLiteral("print")) {
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("run"), QStringLiteral("print"));
+        query.addQueryItem(QStringLiteral("run"), run);
         query.addQueryItem(QStringLiteral("port"), QString::number(port));
         query.addQueryItem(QStringLiteral("token"), token);
         query.addQueryItem(QStringLiteral("printer"), printer);
@@ -109,7 +113,7 @@ protected:
         const QRegularExpressionMatch match = outcome.match(dom);
         EXPECT_TRUE(match.hasMatch())
             << dom.toStdString() << browser.readAllStandardError().right(2000).toStdString();
-        return {match.captured(1), match.captured(2)};
+        return {match.captured(1), match.captured(2), dom};
     }
 
     QString chromium;
@@ -139,6 +143,22 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
     EXPECT_TRUE(site.targets().contains("/clients/js/skelvane.js"));
     ASSERT_TRUE(queue->waitUntilSettled());
     EXPECT_EQ(queue->jobCount(), 1);
+}
+
+TEST_F(WebPageInBrowser, scriptedPreviewShowsTheLabelAndPrintsNothing) {
+    const Outcome outcome = runPage(servicePort(), Token, deskName(), QStringLiteral("preview"));
+    EXPECT_EQ(outcome.state, QStringLiteral("previewed"));
+    EXPECT_EQ(outcome.text, QStringLiteral("1 label as %1 would print them.").arg(deskName()));
+    const QRegularExpression image(QStringLiteral(
+        "<div id=\"preview\"[^>]*><img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+    const QRegularExpressionMatch match = image.match(outcome.dom);
+    ASSERT_TRUE(match.hasMatch()) << outcome.dom.toStdString();
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()));
+    // The sample label on the 203-dpi desk, drawn on a 4 x 6 in label: it has ink.
+    EXPECT_EQ(picture.size(), QSize(813, 1219));
+    EXPECT_LT(picture.convertToFormat(QImage::Format_Grayscale8).pixelColor(41, 160).value(), 128);
+    ASSERT_TRUE(queue->waitUntilSettled());
+    EXPECT_EQ(queue->jobCount(), 0);
 }
 
 TEST_F(WebPageInBrowser, failuresAreShownOnThePageAndNothingPrints) {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#define ZX_USE_UTF8 1 // results as UTF-8 text
+#include <ZXing/ReadBarcode.h>
 
 #include <gtest/gtest.h>
 
@@ -65,18 +69,19 @@ protected:
         queue.reset();
     }
 
-    // Sends `body` to /Print with the token in lower case; the reply is the caller's.
-    QNetworkReply* send(const QJsonObject& body) {
+    // Sends `body` to /Print (or `path`) with the token in lower case; the reply is the
+    // caller's.
+    QNetworkReply* send(const QJsonObject& body, const QString& path = QStringLiteral("Print")) {
         QNetworkRequest request(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/Print").arg(server->serverPort())));
+            QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server->serverPort()).arg(path)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("auth-token", Token.toLower().toUtf8());
         return network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
-    // POSTs `body` to /Print and returns the reply body.
-    QByteArray post(const QJsonObject& body) {
-        QNetworkReply* reply = send(body);
+    // POSTs `body` to /Print (or `path`) and returns the reply body.
+    QByteArray post(const QJsonObject& body, const QString& path = QStringLiteral("Print")) {
+        QNetworkReply* reply = send(body, path);
         spinUntil([reply] { return reply->isFinished(); }, 30000);
         const QByteArray answer = reply->readAll();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << qPrintable(reply->errorString());
@@ -127,6 +132,40 @@ TEST_F(WebServicePrinting, inlineZplReachesThePrinterByteForByte) {
                        {QStringLiteral("Notify"), QStringLiteral("Order 1182")}}));
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
+}
+
+// The preview is drawn by the running program: its Code 128 reads back (zxing-cpp) as the field
+// data, and neither CUPS nor the printer gets a job.
+TEST_F(WebServicePrinting, previewOfACode128ScansAndPrintsNothing) {
+    const QByteArray reply =
+        post({{QStringLiteral("Printer"), deskName()},
+              {QStringLiteral("Data"),
+               QStringLiteral("^XA^FO60,60^BY3^BCN,160,Y,N,N^FDSKV-1182-PREVIEW^FS^XZ")},
+              {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}},
+             QStringLiteral("Preview"));
+    const QJsonObject object = json(reply).object();
+    ASSERT_EQ(object[QStringLiteral("Status")].toString(), QStringLiteral("Success"))
+        << reply.constData();
+    const QJsonArray labels = object[QStringLiteral("Labels")].toArray();
+    ASSERT_EQ(labels.size(), 1);
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    ASSERT_TRUE(labels[0].toString().startsWith(prefix));
+    const QImage picture =
+        QImage::fromData(QByteArray::fromBase64(labels[0].toString().mid(prefix.size()).toLatin1()),
+                         "PNG")
+            .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(picture.isNull());
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::Code128);
+    const ZXing::ImageView view(picture.constBits(), picture.width(), picture.height(),
+                                ZXing::ImageFormat::Lum, int(picture.bytesPerLine()));
+    const ZXing::Result code = ZXing::ReadBarcode(view, hints);
+    ASSERT_TRUE(code.isValid());
+    EXPECT_EQ(code.text(), "SKV-1182-PREVIEW");
+    ASSERT_TRUE(queue->waitUntilSettled());
+    EXPECT_EQ(queue->jobCount(), 0);
+    EXPECT_EQ(queue->unfinishedJobCount(), 0);
+    EXPECT_EQ(app->notifier().take(), QStringList());
 }
 
 TEST_F(WebServicePrinting, jobStatusFollowsThePrintedJobThroughItsStates) {

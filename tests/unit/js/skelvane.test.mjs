@@ -112,6 +112,21 @@ describe('SkelvaneRequests', () => {
             answer: Success,
         },
         {
+            name: 'previewSendsWhatPrintWouldSend',
+            call: (s) =>
+                s.preview({
+                    printer: 'Shipping Desk 4',
+                    size: '2.00x1.00',
+                    data: new File(['^XA^FDOrder 1182^FS^XZ'], 'order.zpl'),
+                }),
+            method: 'POST',
+            url: '/Preview',
+            body:
+                '{"Printer":"Shipping Desk 4","PaperSize":"2.00x1.00",' +
+                '"Data":"^XA^FDOrder 1182^FS^XZ","ContentType":"x-application/zpl"}',
+            answer: { Status: 'Success', Labels: [], Skipped: [] },
+        },
+        {
             name: 'jobStatusAsksForTheId',
             call: (s) => s.jobStatus(42),
             method: 'GET',
@@ -157,6 +172,23 @@ describe('SkelvaneReplies', () => {
         assert.deepEqual(await skelvane.paperSizes('Shipping Desk 4'), sizes);
         assert.deepEqual(await skelvane.jobStatus(7), state);
         assert.deepEqual(await skelvane.print({ data: '^XA^XZ', contentType: 'x' }), Success);
+    });
+
+    test('previewResolvesToItsLabelsAndSkippedCommands', async () => {
+        const labels = ['data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0K'];
+        fake.answer('POST /Preview', { Status: 'Success', Labels: labels, Skipped: ['^XY'] });
+        assert.deepEqual(await skelvane.preview({ data: '^XA^XZ^XA^XY^XZ' }), {
+            Labels: labels,
+            Skipped: ['^XY'],
+        });
+        fake.answer('POST /Preview', {
+            Status: 'Error',
+            ErrorDescription: 'Only ZPL Labels Can Be Previewed',
+        });
+        const error = await rejection(
+            skelvane.preview({ data: 'N\nP1\n', contentType: 'x-application/epl' }));
+        assert.ok(error instanceof SkelvaneError);
+        assert.equal(error.description, 'Only ZPL Labels Can Be Previewed');
     });
 
     test('selectedPrinterIsNullWhenNoneIsSet', async () => {

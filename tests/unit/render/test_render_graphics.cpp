@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, 4, true}, {10, 5, true}, {3, 6, false}, {11, 4, false}}},
         DrawCase{"graphicB64", graphic("B64"), halves},
         DrawCase{"graphicZ64", graphic("Z64"), halves},
-        DrawCase{"graphicBinary", QByteArray("^FO3,4^GFB,2,2,1,\xF0\x0F^FS", 24), halves},
+        DrawCase{"graphicBinary", "^FO3,4^GFB,2,2,1," + QByteArray("\xF0\x0F", 2) + "^FS", halves},
         DrawCase{"graphicTypeset", "^FT3,6^GFA,2,2,1,F00F^FS", halves},
         DrawCase{"storedGraphicRecalled", "~DGR:HALVES.GRF,2,1,F00F^FO3,4^XGR:HALVES.GRF,1,1^FS",
                  halves},

@@ -4,6 +4,7 @@
 // the lpr commands.
 #include "printers/PrinterChoiceModel.h"
 #include "printers/PrinterChooser.h"
+#include "render/ZplPreview.h"
 #include "support/CatalogLoading.h"
 #include "support/WebTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -126,7 +128,13 @@ protected:
     QByteArray oldTemp;
     TestFolders folders;
     ApiServices web{folders.supportFolder()};
-    std::unique_ptr<::PrintApi> api = web.printApi();
+    QList<QByteArray> drawn; // each program a preview drew, as it was drawn
+    std::unique_ptr<::PrintApi> api = std::make_unique<::PrintApi>(
+        web.app.settings(), web.app.catalog(), web.app.queue(), web.downloader, nullptr, nullptr,
+        [this](const QByteArray& zpl, const RenderOptions& options) {
+            drawn.append(zpl);
+            return ZplPreview::draw(zpl, options);
+        });
     QStringList lprJobs;
     std::function<void()> duringLpr; // runs once, while the next lpr command runs
 };
@@ -229,6 +237,31 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"printKeyLongerThan200Characters", "POST", "Print",
                 R"({"Printer":"Shipping Desk","Key":")" + QByteArray(201, 'k') + R"("})", Token,
                 errorJson("Key Longer Than 200 Characters")},
+        ApiCase{"previewWithoutToken", "POST", "Preview", R"({"Printer":"Shipping Desk"})",
+                std::nullopt, errorJson("No Auth Token")},
+        ApiCase{"previewNotAnObject", "POST", "Preview", "[]", Token,
+                errorJson("Request Body Is Not A JSON Object")},
+        ApiCase{"previewUnknownPrinter", "POST", "Preview",
+                R"({"Printer":"Nowhere","Data":"^XA^XZ","ContentType":"x-application/zpl"})", Token,
+                errorJson("Printer Not Connected")},
+        ApiCase{"previewSizeNotFound", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","PaperSize":"9x9","Data":"^XA^XZ"})", Token,
+                errorJson("Size Not Found")},
+        ApiCase{"previewNoFileGiven", "POST", "Preview", R"({"Printer":"Shipping Desk"})", Token,
+                errorJson("File does not exist")},
+        ApiCase{"previewDataWithoutContentType", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","Data":"^XA^XZ"})", Token,
+                errorJson("No ContentType For Data")},
+        ApiCase{"previewOfAnAddressIsNotFetched", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","URL":"http://127.0.0.1:1/a.zpl"})", Token,
+                errorJson("Preview Needs Data: An Address Is Not Fetched")},
+        ApiCase{"previewOfEplIsRefused", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","Data":"N\nP1\n","ContentType":"x-application/epl"})",
+                Token, errorJson("Only ZPL Labels Can Be Previewed")},
+        ApiCase{"previewOfMoreThanAMegabyteIsRefused", "POST", "Preview",
+                R"({"Printer":"Shipping Desk","ContentType":"x-application/zpl","Data":"^XA)" +
+                    QByteArray(1024 * 1024 - 5, ' ') + R"(^XZ"})",
+                Token, errorJson("Labels Over 1 MB Are Not Previewed")},
         ApiCase{"deleteMethodEmptyBody", "DELETE", "Print", {}, Token, {}},
         ApiCase{"getOfPostPathEmptyBody", "GET", "PaperSizes", {}, std::nullopt, {}},
         ApiCase{"postOfGetPathEmptyBody", "POST", "ListPrinters", {}, std::nullopt, {}},
@@ -591,6 +624,106 @@ QByteArray keyed(const QByteArray& key, const QByteArray& label = "^XA^FDkeyed^F
 }
 
 // The interface with its keys in a file of the test's folder, on a clock the test moves.
+// ---- Previews ----
+
+// The smallest rectangle holding every black dot of a picture.
+QRect inkOf(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QRect bounds;
+    for (int y = 0; y < grey.height(); ++y) {
+        for (int x = 0; x < grey.width(); ++x) {
+            if (grey.constScanLine(y)[x] < 128)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+QImage pictureOf(const QJsonValue& label) {
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    const QString text = label.toString();
+    if (!text.startsWith(prefix))
+        return {};
+    return QImage::fromData(QByteArray::fromBase64(text.mid(prefix.size()).toLatin1()), "PNG");
+}
+
+struct PreviewCase {
+    const char* name;
+    bool translate; // 203 to 300 dpi, exactly: 8 to 12 dots per mm
+    bool forceSize;
+    QRect box; // where the 100 x 50 box at 10,10 of a 203-dpi label lands
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintApiPreview : public PrintApi, public ::testing::WithParamInterface<PreviewCase> {};
+
+// A 2 x 1 in label for the 300-dpi printer: the picture is 600 x 300 dots, and shows the bytes
+// that printing the same request hands to lpr, while the preview itself prints nothing.
+TEST_P(PrintApiPreview, showsWhatPrintSendsAndPrintsNothing) {
+    const PreviewCase& c = GetParam();
+    web.app.set(QStringLiteral("TranslateDPI"), c.translate);
+    web.app.set(QStringLiteral("TranslateExact"), true);
+    web.app.set(QStringLiteral("FromDPI"), 203);
+    web.app.set(QStringLiteral("ToDPI"), 300);
+    web.app.set(QStringLiteral("forceSize"), c.forceSize);
+    const QByteArray label = "^XA^PW420^LL220^FO10,10^GB100,50,50^FS^XY^XZ";
+    const QJsonObject body{{QStringLiteral("Printer"), QStringLiteral("Back Room")},
+                           {QStringLiteral("PaperSize"), QStringLiteral("2.00x1.00")},
+                           {QStringLiteral("Data"), QString::fromLatin1(label)},
+                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}};
+    const QByteArray request = QJsonDocument(body).toJson(QJsonDocument::Compact);
+
+    const QJsonObject reply = json(call("POST", "Preview", request, Token)).object();
+    EXPECT_EQ(reply.keys(), (QStringList{QStringLiteral("Labels"), QStringLiteral("Skipped"),
+                                         QStringLiteral("Status")}));
+    EXPECT_EQ(reply[QStringLiteral("Status")].toString(), QStringLiteral("Success"));
+    EXPECT_EQ(reply[QStringLiteral("Skipped")].toArray(), QJsonArray{QStringLiteral("^XY")});
+    const QJsonArray labels = reply[QStringLiteral("Labels")].toArray();
+    ASSERT_EQ(labels.size(), 1);
+    const QImage picture = pictureOf(labels[0]);
+    EXPECT_EQ(picture.size(), QSize(600, 300));
+    EXPECT_EQ(inkOf(picture), c.box);
+    EXPECT_EQ(printed(), QStringList());
+
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(drawn[0].contains("^PW600"), c.forceSize) << drawn[0].constData();
+    EXPECT_EQ(call("POST", "Print", request, Token),
+              QByteArray(R"({"Jobs":[],"Status":"Success"})"));
+    const QStringList jobs = printed();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].section(QStringLiteral(": "), 1).toLatin1(), drawn[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintApiPreview,
+    ::testing::Values(PreviewCase{"asWritten", false, false, QRect(10, 10, 100, 50)},
+                      PreviewCase{"translated", true, false, QRect(15, 15, 150, 75)},
+                      PreviewCase{"translatedAndForced", true, true, QRect(15, 15, 150, 75)}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(PrintApi, previewWithoutPrinterShowsThePrinterOfTheSettings) {
+    const QByteArray body = R"({"Data":"^XA^XZ","ContentType":"x-application/zpl"})";
+    const QJsonObject reply = json(call("POST", "Preview", body, Token)).object();
+    // Shipping Desk is a 203-dpi printer, and 4 x 6 in the size of the settings.
+    EXPECT_EQ(pictureOf(reply[QStringLiteral("Labels")].toArray().at(0)).size(), QSize(812, 1218));
+    web.app.set(QStringLiteral("SelectedPrinter"), QString());
+    EXPECT_EQ(call("POST", "Preview", body, Token), errorJson("No Printer Specified"));
+}
+
+TEST_F(PrintApi, previewThatTheRendererRefusesIsAnError) {
+    const QByteArray body = R"({"Printer":"Shipping Desk","Data":"^XA^GFB,9,2,1,123456789^XZ",)"
+                            R"("ContentType":"x-application/zpl"})";
+    const QJsonObject reply = json(call("POST", "Preview", body, Token)).object();
+    EXPECT_EQ(reply[QStringLiteral("Status")].toString(), QStringLiteral("Error"));
+    EXPECT_TRUE(reply[QStringLiteral("ErrorDescription")].toString().contains(
+        QLatin1String("more than the 2")))
+        << QJsonDocument(reply).toJson().constData();
+    EXPECT_EQ(printed(), QStringList());
+}
+
 class PrintApiKeys : public PrintApi {
 protected:
     void SetUp() override {
