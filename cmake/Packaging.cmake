@@ -39,12 +39,16 @@ resolutions and fits PDFs to the label.
 .
 The package also holds a label driver for CUPS queues, a command that adds a
 queue with it, a systemd user unit that runs Skelvane headless on a print box,
-and a demo with two virtual label printers.")
+a command that draws ZPL labels as PNG pictures (skelvane-zpl-render), and a
+demo with two virtual label printers.")
 # The libraries come from dpkg-shlibdeps; the rest is what Skelvane runs. lpstat and lpoptions
 # (cups-client), lpr (cups-bsd) and ipptool (cups-ipp-utils) are its commands; cups-filters turns
-# a PDF into the raster the label driver prints.
+# a PDF into the raster the label driver prints. The label pictures are drawn with DejaVu Sans
+# Condensed Bold (fonts-dejavu-extra) and DejaVu Sans Mono Bold (fonts-dejavu-core), loaded from
+# their files; zint's library comes from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "cups-client, cups-bsd, cups-ipp-utils, cups-filters")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "cups-client, cups-bsd, cups-ipp-utils, cups-filters, fonts-dejavu-core, fonts-dejavu-extra")
 # A local scheduler with the driver's raster filter (rastertolabel), which the demo's private
 # server uses too.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")

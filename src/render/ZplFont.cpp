@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/ZplFont.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,6 +34,9 @@ constexpr std::array<Matrix, 8> Matrices = {{{'A', 9, 5, 1},
                                              {'G', 60, 40, 8},
                                              {'H', 21, 13, 6}}};
 
+constexpr auto ScalableFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+constexpr auto MonospacedFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+
 QFont loaded(const char* path, const QString& family, bool condensed) {
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -48,19 +52,30 @@ QFont loaded(const char* path, const QString& family, bool condensed) {
 }
 
 const QFont& scalableFont() {
-    static const QFont font =
-        loaded("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
-               QStringLiteral("DejaVu Sans"), true);
+    static const QFont font = loaded(ScalableFontFile, QStringLiteral("DejaVu Sans"), true);
     return font;
 }
 
 const QFont& monospacedFont() {
-    static const QFont font = loaded("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-                                     QStringLiteral("DejaVu Sans Mono"), false);
+    static const QFont font = loaded(MonospacedFontFile, QStringLiteral("DejaVu Sans Mono"), false);
     return font;
 }
 
 } // namespace
+
+QList<ZplFont::File> ZplFont::files() {
+    return {{QString::fromLatin1(ScalableFontFile), QStringLiteral("fonts-dejavu-extra")},
+            {QString::fromLatin1(MonospacedFontFile), QStringLiteral("fonts-dejavu-core")}};
+}
+
+QString ZplFont::missingFile(const QList<File>& files) {
+    for (const File& file : files) {
+        if (!QFile::exists(file.path))
+            return QStringLiteral("The font %1 is missing; install the package %2.")
+                .arg(file.path, file.package);
+    }
+    return {};
+}
 
 std::optional<ZplFont> ZplFont::choose(const FontChoice& choice) {
     ZplFont f;

@@ -4,6 +4,7 @@
 #include "render/FontChoice.h"
 
 #include <QFont>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,16 @@ class ZplFont final {
 public:
     // nullopt for a font the renderer does not have (downloaded ones, P-Z, 1-9).
     static std::optional<ZplFont> choose(const FontChoice& choice);
+
+    // The font files the renderer draws with, each with the Debian package that holds it.
+    struct File {
+        QString path;
+        QString package;
+    };
+    static QList<File> files();
+    // Why labels cannot be drawn when one of `files` is not there (without it, text would come
+    // out in whatever font the system offers); empty when each is.
+    static QString missingFile(const QList<File>& files);
 
     double lineHeight() const { return m_lineHeight; }
     double baseline() const { return m_baseline; } // from the line's top

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/ZplRenderer.h"
 
+#include "render/ZplFont.h"
 #include "render/ZplInterpreter.h"
 
 namespace ZplRenderer {
@@ -13,6 +14,9 @@ RenderResult renderEach(const QByteArray& zpl, const RenderOptions& options,
                            .arg(options.dotsPerMm);
         return result;
     }
+    result.error = ZplFont::missingFile(ZplFont::files());
+    if (!result.ok())
+        return result;
     ZplInterpreter interpreter(options, sink);
     interpreter.run(zpl);
     result.skipped = interpreter.skipped();

@@ -2,7 +2,8 @@
 // The demo behind the run command, started as a user would start it on a machine without a
 // display (a server, a shell over SSH): a label sent with the printed curl line, a file dropped
 // into its watch folder and one handed over with "scripts/demo open" all land under printed/,
-// each told in a line, and everything it started is gone once it is stopped.
+// each told in a line, each ZPL job drawn beside its file (one picture per label), and everything
+// it started is gone once it is stopped.
 #include "support/Rig.h"
 #include "support/TestFolders.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,8 @@
 #include <QTcpServer>
 #include <QThread>
 
+#define ZX_USE_UTF8 1 // results as UTF-8 text
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -47,8 +51,24 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
+// The jobs a virtual printer kept, oldest first (their pictures lie beside them).
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("*.prn")}, QDir::Files, QDir::Name);
+}
+
+// A job's file with its extension replaced by `suffix` ("png", "-1.png").
+QString besideJob(const QString& folder, const QString& job, const QString& suffix) {
+    return QDir(folder).filePath(QFileInfo(job).completeBaseName() + suffix);
+}
+
+std::string decodeCode128(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::Code128);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
+                                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    return result.isValid() ? result.text() : std::string("(nothing decoded)");
 }
 
 template <typename Pred> bool waitFor(Pred done, int timeoutMs) {
@@ -149,18 +169,34 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     EXPECT_EQ(reply.value(QStringLiteral("Jobs")).toArray().size(), 1) << replied.constData();
     ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 1; }, 20000));
 
-    // Through the watched folder.
-    const QByteArray label("^XA^FO20,20^A0N,40,40^FDFrom the watch folder^FS^XZ\r\n");
-    {
-        QFile drop(QDir(watch).filePath(QStringLiteral("drop.zpl")));
+    // Through the watched folder, drawn beside the job at the 203 dpi printer's 8 dots per mm on
+    // the demo's 4 x 6 in label: the picture's code reads back.
+    const QByteArray label("^XA^FO20,20^A0N,40,40^FDFrom the watch folder^FS"
+                           "^FO20,100^BY2^BCN,100,Y^FDSKV-2025^FS^XZ\r\n");
+    const auto dropFile = [&](const QString& name, const QByteArray& bytes) {
+        QFile drop(QDir(watch).filePath(name));
         ASSERT_TRUE(drop.open(QIODevice::WriteOnly));
-        drop.write(label);
-    }
+        drop.write(bytes);
+    };
+    dropFile(QStringLiteral("drop.zpl"), label);
     ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 2; }, 20000));
     EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), label);
+    const QString picture = besideJob(printed, filesIn(printed).last(), QStringLiteral(".png"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(picture); }, 20000)) << output.constData();
+    const QImage drawn(picture);
+    EXPECT_EQ(drawn.size(), QSize(813, 1219));
+    EXPECT_EQ(decodeCode128(drawn), "SKV-2025");
+
+    // A label the renderer refuses is kept all the same, and the printer goes on.
+    const QByteArray refused("^XA^GFA,8000000,8000000,1000,FF^XZ\r\n");
+    dropFile(QStringLiteral("refused.zpl"), refused);
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 3; }, 20000));
+    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), refused);
 
     // Handed to the demo's own instance from another terminal, relative to that one's folder.
-    const QByteArray opened("^XA^FO20,20^A0N,40,40^FDOpened in the demo^FS^XZ\r\n");
+    // Two labels: a picture for each.
+    const QByteArray opened("^XA^FO20,20^A0N,40,40^FDOpened in the demo^FS^XZ"
+                            "^XA^FO20,20^GB100,100,100^FS^XZ\r\n");
     folders.writeFile(QStringLiteral("home/elsewhere/opened.zpl"), opened);
     QProcess open;
     open.setProcessEnvironment(env);
@@ -170,8 +206,15 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
                {QStringLiteral("open"), QStringLiteral("opened.zpl")});
     ASSERT_TRUE(open.waitForFinished(30000));
     EXPECT_EQ(open.exitCode(), 0) << open.readAll().constData();
-    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 3; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 4; }, 20000));
     EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), opened);
+    const QString second = besideJob(printed, filesIn(printed).last(), QStringLiteral("-2.png"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(second); }, 20000)) << output.constData();
+    EXPECT_TRUE(
+        QFile::exists(besideJob(printed, filesIn(printed).last(), QStringLiteral("-1.png"))));
+    EXPECT_FALSE(
+        QFile::exists(besideJob(printed, filesIn(printed).last(), QStringLiteral(".png"))));
+    EXPECT_EQ(QImage(second).pixelColor(60, 60), QColor(Qt::black));
 
     // One line per job that reached a virtual printer.
     const auto jobLines = [&] {
@@ -179,11 +222,14 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
         output += demo.readAll();
         return output.count("Demo_Label_203: job of ");
     };
-    EXPECT_TRUE(waitFor([&] { return jobLines() == 3; }, 10000)) << output.constData();
+    EXPECT_TRUE(waitFor([&] { return jobLines() == 4; }, 10000)) << output.constData();
     const QByteArray dropLine = "Demo_Label_203: job of " + QByteArray::number(label.size()) +
                                 " bytes, kept as " +
                                 QDir(printed).filePath(filesIn(printed).at(1)).toUtf8() + '\n';
     EXPECT_TRUE(output.contains(dropLine)) << output.constData();
+    const QByteArray drawnLine = "Demo_Label_203: label drawn as " + picture.toUtf8() + '\n';
+    EXPECT_TRUE(output.contains(drawnLine)) << output.constData();
+    EXPECT_TRUE(output.contains("Demo_Label_203: no picture: ")) << output.constData();
 
     ::kill(pid_t(demo.processId()), SIGTERM);
     ASSERT_TRUE(demo.waitForFinished(20000));

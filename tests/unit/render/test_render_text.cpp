@@ -3,6 +3,10 @@
 // the ink falls (fonts differ from a printer's; their boxes must not).
 #include "RenderTestSupport.h"
 
+#include "render/ZplFont.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +174,19 @@ TEST(RenderText, unknownFontSkippedAndCounted) {
     const RenderResult result = RenderTest::renderAt("^XA^FO1,1^AQN,20^FDx^FS^XZ", 8);
     EXPECT_EQ(result.skipped.value(QStringLiteral("^AQ")), 1);
     EXPECT_TRUE(RenderTest::inkBounds(result.labels.value(0)).isEmpty());
+}
+
+// A font file gone (its package removed) is told with the package to install: no fallback font
+// draws the text in other shapes, no crash.
+TEST(RenderText, missingFontFileToldWithItsPackage) {
+    for (const ZplFont::File& file : ZplFont::files())
+        EXPECT_TRUE(QFile::exists(file.path)) << file.path.toStdString();
+    EXPECT_TRUE(ZplFont::missingFile(ZplFont::files()).isEmpty());
+    const QString error = ZplFont::missingFile(
+        {ZplFont::files().value(0),
+         {QStringLiteral("/nonexistent/Font.ttf"), QStringLiteral("fonts-x")}});
+    EXPECT_EQ(error, QStringLiteral("The font /nonexistent/Font.ttf is missing; install the "
+                                    "package fonts-x."));
 }
 
 } // namespace
