@@ -23,6 +23,7 @@
 #include "settings/SettingsStore.h"
 #include "web/HttpMessage.h"
 #include "web/PrintApi.h"
+#include "web/PrintKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,6 @@ const char Token[] = "fuzz-token";
 // CUPS without queues: every command succeeds and prints nothing.
 class NoPrinters final : public ShellRunner {
 public:
-    ShellResult run(const QStringList&) override { return {true, QString()}; }
     void start(const QStringList&, QObject* context, ShellCallback done) override {
         QTimer::singleShot(0, context, [done = std::move(done)] { done({true, QString()}); });
     }
