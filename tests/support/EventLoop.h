@@ -6,12 +6,18 @@
 
 #include <functional>
 
-// Runs the event loop until `done` holds or the time is up; returns `done()`.
+// Runs the event loop until `done` holds or the time is up; returns whether it held. A moment
+// that held counts: `done` is not asked again, since what it saw (a child process running, a
+// socket file) may be gone a moment later.
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
+    while (true) {
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
+    }
 }
 
 // Runs the event loop for a while.
