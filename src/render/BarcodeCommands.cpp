@@ -18,10 +18,10 @@ char orientation(const CommandArgs& args, qsizetype i, char fallback) {
     return (r == 'N' || r == 'R' || r == 'I' || r == 'B') ? r : fallback;
 }
 
-BarcodeSpec::Text line(const CommandArgs& args, qsizetype shown, qsizetype above, bool fallback) {
+BarcodeSymbol::Text line(const CommandArgs& args, qsizetype shown, qsizetype above, bool fallback) {
     if (!args.yes(shown, fallback))
-        return BarcodeSpec::Text::None;
-    return args.yes(above, false) ? BarcodeSpec::Text::Above : BarcodeSpec::Text::Below;
+        return BarcodeSymbol::Text::None;
+    return args.yes(above, false) ? BarcodeSymbol::Text::Above : BarcodeSymbol::Text::Below;
 }
 
 QByteArray digits(const QByteArray& data) {
@@ -60,7 +60,7 @@ QByteArray code128Data(const QByteArray& data) {
     return out;
 }
 
-void code128(BarcodeSpec& s, const CommandArgs& args, const QByteArray& data) {
+void code128(BarcodeSymbol& s, const CommandArgs& args, const QByteArray& data) {
     s.text = line(args, 2, 3, true);
     const char mode = args.letter(5, 'N');
     if (mode == 'D') {
@@ -83,7 +83,7 @@ void code128(BarcodeSpec& s, const CommandArgs& args, const QByteArray& data) {
 
 // ^BQ's data: the error correction level and the input mode, a comma, then the data; in manual
 // mode a character-mode letter (and for bytes a four-digit count) comes first.
-void qrCode(BarcodeSpec& s, const CommandArgs& args, const QByteArray& data, int dotsPerMm) {
+void qrCode(BarcodeSymbol& s, const CommandArgs& args, const QByteArray& data, int dotsPerMm) {
     s.symbology = BARCODE_QRCODE;
     s.module = int(args.integer(2, std::max(1, dotsPerMm / 4), 1, 10));
     s.height = 0;
@@ -107,10 +107,10 @@ void qrCode(BarcodeSpec& s, const CommandArgs& args, const QByteArray& data, int
 
 } // namespace
 
-std::optional<BarcodeSpec> spec(const QByteArray& command, const CommandArgs& args,
-                                const QByteArray& data, const LabelState& label, char rotation,
-                                int dotsPerMm) {
-    BarcodeSpec s;
+std::optional<BarcodeSymbol> symbol(const QByteArray& command, const CommandArgs& args,
+                                    const QByteArray& data, const LabelState& label, char rotation,
+                                    int dotsPerMm) {
+    BarcodeSymbol s;
     s.dotsPerMm = dotsPerMm;
     s.module = label.moduleWidth;
     s.height = label.barHeight;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "render/BarcodeSpec.h"
+#include "render/BarcodeSymbol.h"
 
 #include <QByteArray>
 
@@ -16,8 +16,8 @@ struct LabelState;
 namespace BarcodeCommands {
 
 // nullopt for a command the renderer does not draw.
-std::optional<BarcodeSpec> spec(const QByteArray& command, const CommandArgs& args,
-                                const QByteArray& data, const LabelState& label, char rotation,
-                                int dotsPerMm);
+std::optional<BarcodeSymbol> symbol(const QByteArray& command, const CommandArgs& args,
+                                    const QByteArray& data, const LabelState& label, char rotation,
+                                    int dotsPerMm);
 
 } // namespace BarcodeCommands

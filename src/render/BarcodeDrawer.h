@@ -7,15 +7,15 @@
 #include <QString>
 
 class LabelCanvas;
-struct BarcodeSpec;
+struct BarcodeSymbol;
 
 // A bar code encoded by zint and drawn from its modules at exact sizes in dots: the narrow bar
-// (or matrix module) is spec.module dots, a two-width code's wide elements spec.ratio times
-// that, rows spec.height dots, with the interpretation line above or below the bars.
+// (or matrix module) is wanted.module dots, a two-width code's wide elements wanted.ratio times
+// that, rows wanted.height dots, with the interpretation line above or below the bars.
 namespace BarcodeDrawer {
 
 // An empty string when drawn, else why zint refused the data.
-QString draw(LabelCanvas& canvas, const BarcodeSpec& spec, const FieldPlacement::Origin& origin,
+QString draw(LabelCanvas& canvas, const BarcodeSymbol& wanted, const FieldPlacement::Origin& origin,
              Ink ink);
 
 } // namespace BarcodeDrawer

@@ -359,10 +359,10 @@ void ZplInterpreter::endField() {
 void ZplInterpreter::drawBarcode() {
     const CommandArgs args(m_field.barcodeArgs.constData(),
                            m_field.barcodeArgs.constData() + m_field.barcodeArgs.size());
-    const std::optional<BarcodeSpec> spec = BarcodeCommands::spec(
+    const std::optional<BarcodeSymbol> wanted = BarcodeCommands::symbol(
         m_field.barcode, args, fieldBytes(), m_label, fieldRotation(), m_options.dotsPerMm);
     // A symbology not drawn, or data the symbology cannot hold, leaves the field out.
-    if (!spec || !BarcodeDrawer::draw(*m_canvas, *spec, fieldOrigin(), fieldInk('B')).isEmpty())
+    if (!wanted || !BarcodeDrawer::draw(*m_canvas, *wanted, fieldOrigin(), fieldInk('B')).isEmpty())
         ++m_skipped[QStringLiteral("^") + QString::fromLatin1(m_field.barcode)];
 }
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 
 // A bar code as the renderer draws it: what zint encodes, and the sizes in dots.
-struct BarcodeSpec {
+struct BarcodeSymbol {
     enum class Text : quint8 { None, Below, Above };
 
     int symbology = 0; // zint's BARCODE_…
