@@ -10,8 +10,10 @@
 #include "platform/DBusNotifier.h"
 #include "platform/ProcessShellRunner.h"
 #include "platform/SupportFolder.h"
+#include "render/ZplPreview.h"
 #include "settings/SettingsCommand.h"
 #include "ui/DialogFolderChooser.h"
+#include "ui/LabelWindow.h"
 #include "ui/MessageBoxAlerts.h"
 #include "ui/SelectPrinterDialog.h"
 #include "ui/SettingsWindow.h"
@@ -88,6 +90,21 @@ void connectJobs(JobTracker& tracker, StatusItem& item) {
     QObject::connect(&item, &StatusItem::resumeRequested, &tracker, &JobTracker::resume);
 }
 
+// "Show Label" draws the job's kept copy at its printer's density in a window of its own.
+void connectShowLabel(Application& app, StatusItem& item) {
+    QObject::connect(&item, &StatusItem::showLabelRequested, &app, [&app](int key) {
+        const std::optional<TrackedJob> job = app.jobTracker().job(key);
+        if (!job)
+            return;
+        const PrinterRef printer = app.catalog().printer(job->printer);
+        auto* window =
+            new LabelWindow(*job, printer ? printer->dotsPerInch() : 0, &ZplPreview::draw);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
 // The widgets, connected to the services they show and drive.
 void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusItem>& statusItem) {
     QObject::connect(&app, &Application::settingsWindowRequested, &window,
@@ -117,6 +134,7 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
                                           [] { QCoreApplication::exit(0); });
                          connectJobs(app.jobTracker(), *statusItem);
+                         connectShowLabel(app, *statusItem);
                      });
 }
 
