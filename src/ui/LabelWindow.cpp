@@ -3,6 +3,7 @@
 
 #include "render/RenderOptions.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -64,6 +65,7 @@ LabelWindow::LabelWindow(const TrackedJob& job, int dotsPerInch, const LabelDraw
     // The arrow keys and Page Up/Down move a label larger than the window.
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->setAccessibleName(QStringLiteral("Label"));
+    m_scroll->viewport()->installEventFilter(this);
     // Paper stays white in either appearance: it is what comes out of the printer.
     m_scroll->setBackgroundRole(QPalette::Dark);
 
@@ -206,10 +208,11 @@ void LabelWindow::setFit(bool fit) {
     updatePicture();
 }
 
-void LabelWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (m_fit)
+bool LabelWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The room to fit in is known once the viewport has its size, also on the first showing.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_fit)
         updatePicture();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LabelWindow::updatePicture() {
@@ -219,8 +222,13 @@ void LabelWindow::updatePicture() {
     QImage shown = label;
     if (m_fit) {
         const QSize room = m_scroll->viewport()->size() - QSize(8, 8);
-        if (room.isValid() && (label.width() > room.width() || label.height() > room.height()))
-            shown = label.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QSize fitted = label.size().scaled(room, Qt::KeepAspectRatio);
+        // Shrunk smoothly, so that thin lines stay grey rather than vanish; grown in whole
+        // blocks, so that bars stay sharp.
+        if (room.isValid() && fitted != label.size())
+            shown = label.scaled(fitted, Qt::IgnoreAspectRatio,
+                                 fitted.width() < label.width() ? Qt::SmoothTransformation
+                                                                : Qt::FastTransformation);
     }
     m_picture->setPixmap(QPixmap::fromImage(shown));
     m_picture->resize(shown.size());

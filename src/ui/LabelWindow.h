@@ -36,7 +36,7 @@ public:
     QString message() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void draw(const TrackedJob& job, int dotsPerInch, const LabelDrawer& drawer);

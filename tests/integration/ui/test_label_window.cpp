@@ -133,9 +133,15 @@ TEST(LabelWindow, controlsAreKeyboardReachableAndNamed) {
     EXPECT_TRUE(scroll->focusPolicy() & Qt::TabFocus);
     EXPECT_FALSE(scroll->accessibleName().isEmpty());
 
-    // Zoomed to fit, the 1600 x 2400 dots label fits the window; at 1:1 it is larger.
+    // Zoomed to fit, the 1600 x 2400 dots label fills the window as it is shown and resized; at
+    // 1:1 it is larger.
     auto* picture = scroll->widget();
-    EXPECT_LE(picture->height(), scroll->viewport()->height());
+    const auto fills = [picture, scroll] {
+        const QSize room = scroll->viewport()->size() - QSize(8, 8);
+        return picture->width() <= room.width() && picture->height() <= room.height() &&
+               (picture->width() == room.width() || picture->height() == room.height());
+    };
+    EXPECT_TRUE(fills());
     const auto button = [&buttons](const QString& name) {
         for (QPushButton* b : buttons)
             if (b->accessibleName() == name)
@@ -147,7 +153,9 @@ TEST(LabelWindow, controlsAreKeyboardReachableAndNamed) {
     EXPECT_EQ(picture->size(), QSize(1600, 2400));
     QTest::keyClick(button(QStringLiteral("Zoom to Fit")), Qt::Key_Space);
     EXPECT_TRUE(window.fitsWindow());
-    EXPECT_LE(picture->height(), scroll->viewport()->height());
+    EXPECT_TRUE(fills());
+    window.resize(500, 700);
+    EXPECT_TRUE(QTest::qWaitFor(fills));
 
     EXPECT_FALSE(button(QStringLiteral("Previous Label"))->isEnabled());
     QTest::keyClick(button(QStringLiteral("Next Label")), Qt::Key_Space);
