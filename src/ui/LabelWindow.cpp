@@ -148,6 +148,11 @@ void LabelWindow::draw(const TrackedJob& job, int dotsPerInch, const LabelDrawer
         say(QStringLiteral("Labels Over %1 MB Are Not Previewed").arg(MaxBytes >> 20));
         return;
     }
+    // EPL, TSPL, DPL and CPL go to their printers as they are: only ZPL has a picture.
+    if (!bytes.contains("^XA") && !bytes.contains("^xa")) {
+        say(QStringLiteral("Only ZPL Labels Can Be Previewed"));
+        return;
+    }
     if (!drawer) {
         say(QStringLiteral("Preview Not Available"));
         return;

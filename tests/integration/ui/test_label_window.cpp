@@ -84,6 +84,8 @@ TEST(LabelWindow, saysWhyThereIsNoPicture) {
     };
     const QList<Case> cases{
         {"pdf", "%PDF-1.4\n%%EOF\n", true, QStringLiteral("No preview exists for a PDF job.")},
+        {"epl", "N\nA50,50,0,3,1,1,N,\"SKELVANE\"\nP1\n", false,
+         QStringLiteral("Only ZPL Labels Can Be Previewed")},
         {"overOneMegabyte", "^XA" + QByteArray(LabelWindow::MaxBytes, ' ') + "^XZ", false,
          QStringLiteral("Labels Over 1 MB Are Not Previewed")},
     };
