@@ -24,12 +24,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -90,15 +92,20 @@ void connectJobs(JobTracker& tracker, StatusItem& item) {
     QObject::connect(&item, &StatusItem::resumeRequested, &tracker, &JobTracker::resume);
 }
 
-// "Show Label" draws the job's kept copy at its printer's density in a window of its own.
+// "Show Label" draws the job's kept copy at its printer's density in a window of its own; asked
+// again, the job's open window comes to the front.
 void connectShowLabel(Application& app, StatusItem& item) {
-    QObject::connect(&item, &StatusItem::showLabelRequested, &app, [&app](int key) {
-        const std::optional<TrackedJob> job = app.jobTracker().job(key);
-        if (!job)
-            return;
-        const PrinterRef printer = app.catalog().printer(job->printer);
-        auto* window =
-            new LabelWindow(*job, printer ? printer->dotsPerInch() : 0, &ZplPreview::draw);
+    auto windows = std::make_shared<QHash<int, QPointer<LabelWindow>>>();
+    QObject::connect(&item, &StatusItem::showLabelRequested, &app, [&app, windows](int key) {
+        windows->removeIf([](const auto& entry) { return entry.value().isNull(); });
+        QPointer<LabelWindow>& window = (*windows)[key];
+        if (!window) {
+            const std::optional<TrackedJob> job = app.jobTracker().job(key);
+            if (!job)
+                return;
+            const PrinterRef printer = app.catalog().printer(job->printer);
+            window = new LabelWindow(*job, printer ? printer->dotsPerInch() : 0, &ZplPreview::draw);
+        }
         window->show();
         window->raise();
         window->activateWindow();
