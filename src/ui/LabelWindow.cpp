@@ -47,10 +47,13 @@ LabelWindow::LabelWindow(const TrackedJob& job, int dotsPerInch, const LabelDraw
     setWindowTitle(QStringLiteral("Label \u2014 ") + job.file);
     setAccessibleName(QStringLiteral("Label of %1").arg(job.file));
 
+    // File names and the renderer's words are shown as they are, never read as markup.
     m_details = new QLabel(this);
+    m_details->setTextFormat(Qt::PlainText);
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_details->setAccessibleName(QStringLiteral("Job details"));
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAccessibleName(QStringLiteral("Preview message"));
     m_message->hide();
@@ -66,7 +69,7 @@ LabelWindow::LabelWindow(const TrackedJob& job, int dotsPerInch, const LabelDraw
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->setAccessibleName(QStringLiteral("Label"));
     m_scroll->viewport()->installEventFilter(this);
-    // Paper stays white in either appearance: it is what comes out of the printer.
+    // The label is white paper in either appearance; a darker surround shows its edges.
     m_scroll->setBackgroundRole(QPalette::Dark);
 
     m_fitButton = button(QStringLiteral("Zoom to &Fit"), QStringLiteral("Zoom to Fit"), this);

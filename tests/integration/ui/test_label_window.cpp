@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -98,6 +99,12 @@ TEST(LabelWindow, saysWhyThereIsNoPicture) {
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_TRUE(window.labels().isEmpty());
         EXPECT_EQ(window.message(), c.message);
+        // A file's name and the renderer's words are text, never markup.
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->text().contains(c.message) || label->text().contains(job.file)) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+        }
     }
     StatusItem item(QStringLiteral("1"));
     QTemporaryDir dir;
