@@ -10,8 +10,10 @@
 #include "platform/DBusNotifier.h"
 #include "platform/ProcessShellRunner.h"
 #include "platform/SupportFolder.h"
+#include "render/ZplPreview.h"
 #include "settings/SettingsCommand.h"
 #include "ui/DialogFolderChooser.h"
+#include "ui/LabelWindow.h"
 #include "ui/MessageBoxAlerts.h"
 #include "ui/SelectPrinterDialog.h"
 #include "ui/SettingsWindow.h"
@@ -22,12 +24,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -88,6 +92,26 @@ void connectJobs(JobTracker& tracker, StatusItem& item) {
     QObject::connect(&item, &StatusItem::resumeRequested, &tracker, &JobTracker::resume);
 }
 
+// "Show Label" draws the job's kept copy at its printer's density in a window of its own; asked
+// again, the job's open window comes to the front.
+void connectShowLabel(Application& app, StatusItem& item) {
+    auto windows = std::make_shared<QHash<int, QPointer<LabelWindow>>>();
+    QObject::connect(&item, &StatusItem::showLabelRequested, &app, [&app, windows](int key) {
+        windows->removeIf([](const auto& entry) { return entry.value().isNull(); });
+        QPointer<LabelWindow>& window = (*windows)[key];
+        if (!window) {
+            const std::optional<TrackedJob> job = app.jobTracker().job(key);
+            if (!job)
+                return;
+            const PrinterRef printer = app.catalog().printer(job->printer);
+            window = new LabelWindow(*job, printer ? printer->dotsPerInch() : 0, &ZplPreview::draw);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
 // The widgets, connected to the services they show and drive.
 void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusItem>& statusItem) {
     QObject::connect(&app, &Application::settingsWindowRequested, &window,
@@ -117,6 +141,7 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
                                           [] { QCoreApplication::exit(0); });
                          connectJobs(app.jobTracker(), *statusItem);
+                         connectShowLabel(app, *statusItem);
                      });
 }
 

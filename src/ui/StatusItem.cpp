@@ -56,12 +56,17 @@ void StatusItem::showJobs(const QList<TrackedJob>& recent, bool stuck,
                              QStringLiteral(" \u2014 ") + job.stateText();
         // Notifications say it in plain words; here CUPS's own words stay whole.
         const QString detail = job.reason.isEmpty() ? QString() : job.cupsMessage.simplified();
-        if (!job.canCancel() && !job.canPrintAgain() && detail.isEmpty()) {
+        // A PDF job offers it too, to say that it has no preview.
+        const bool showable = !job.copy.isEmpty() || job.pdf;
+        if (!showable && !job.canCancel() && !job.canPrintAgain() && detail.isEmpty()) {
             m_recentJobs.addAction(text)->setEnabled(false);
             continue;
         }
         QMenu* entry = m_recentJobs.addMenu(text);
         const int key = job.key;
+        if (showable)
+            entry->addAction(QStringLiteral("Show Label"), this,
+                             [this, key] { Q_EMIT showLabelRequested(key); });
         if (job.canCancel())
             entry->addAction(QStringLiteral("Cancel"), this,
                              [this, key] { Q_EMIT cancelRequested(key); });

@@ -9,10 +9,11 @@
 #include <QSystemTrayIcon>
 
 // The status item of display styles 1 and 2: a tray icon whose menu reads "Skelvane v…",
-// "Recent Jobs" (each job with its file, printer and state; a waiting one can be cancelled, a
-// failed or cancelled one printed again), "Resume Printer" for each stopped queue of ours,
-// "Preferences" (Ctrl+,) and "Quit". While a job is stuck the icon is a warning. The icon is a
-// template shape, white on a dark panel and black on a light one, following the palette.
+// "Recent Jobs" (each job with its file, printer and state; "Show Label" opens the picture of what
+// was sent, a waiting one can be cancelled, a failed or cancelled one printed again), "Resume
+// Printer" for each stopped queue of ours, "Preferences" (Ctrl+,) and "Quit". While a job is stuck
+// the icon is a warning. The icon is a template shape, white on a dark panel and black on a light
+// one, following the palette.
 class StatusItem final : public QSystemTrayIcon {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusItem)
@@ -33,6 +34,7 @@ Q_SIGNALS:
     void quitRequested();
     void cancelRequested(int jobKey);
     void printAgainRequested(int jobKey);
+    void showLabelRequested(int jobKey);
     void resumeRequested(const QString& queue);
 
 protected:

@@ -54,9 +54,11 @@ TEST(StatusItem, recentJobsOfferCancelAndPrintAgainAndAStuckJobWarns) {
     TrackedJob failed =
         trackedJob(2, TrackedJob::State::Failed, QStringLiteral("The file could not be converted"));
     failed.cupsMessage = QStringLiteral("/usr/lib/cups/filter/rastertolabel failed\n(exit 1)");
+    TrackedJob uncopied = trackedJob(1, TrackedJob::State::Printed);
+    uncopied.copy.clear();
     item.showJobs(
         {trackedJob(3, TrackedJob::State::Waiting, QStringLiteral("The queue is stopped")), failed,
-         trackedJob(1, TrackedJob::State::Printed)},
+         uncopied},
         true, {QStringLiteral("Desk_4")});
     EXPECT_TRUE(item.showsWarning());
     EXPECT_NE(item.icon().cacheKey(), plain.cacheKey());
@@ -74,20 +76,24 @@ TEST(StatusItem, recentJobsOfferCancelAndPrintAgainAndAStuckJobWarns) {
     QSignalSpy cancel(&item, &StatusItem::cancelRequested);
     QSignalSpy again(&item, &StatusItem::printAgainRequested);
     QSignalSpy resume(&item, &StatusItem::resumeRequested);
+    QSignalSpy showLabel(&item, &StatusItem::showLabelRequested);
     ASSERT_TRUE(jobs[0]->menu());
-    ASSERT_EQ(jobs[0]->menu()->actions().size(), 1);
-    EXPECT_EQ(jobs[0]->menu()->actions()[0]->text(), QStringLiteral("Cancel"));
-    jobs[0]->menu()->actions()[0]->trigger();
+    ASSERT_EQ(jobs[0]->menu()->actions().size(), 2);
+    EXPECT_EQ(jobs[0]->menu()->actions()[0]->text(), QStringLiteral("Show Label"));
+    EXPECT_EQ(jobs[0]->menu()->actions()[1]->text(), QStringLiteral("Cancel"));
+    jobs[0]->menu()->actions()[1]->trigger();
     ASSERT_TRUE(jobs[1]->menu());
-    EXPECT_EQ(jobs[1]->menu()->actions()[0]->text(), QStringLiteral("Print Again"));
+    EXPECT_EQ(jobs[1]->menu()->actions()[1]->text(), QStringLiteral("Print Again"));
     // The notification said it in plain words; CUPS's own stay here whole.
-    ASSERT_EQ(jobs[1]->menu()->actions().size(), 2);
-    EXPECT_EQ(jobs[1]->menu()->actions()[1]->text(),
+    ASSERT_EQ(jobs[1]->menu()->actions().size(), 3);
+    EXPECT_EQ(jobs[1]->menu()->actions()[2]->text(),
               QStringLiteral("CUPS: /usr/lib/cups/filter/rastertolabel failed (exit 1)"));
-    EXPECT_FALSE(jobs[1]->menu()->actions()[1]->isEnabled());
+    EXPECT_FALSE(jobs[1]->menu()->actions()[2]->isEnabled());
+    jobs[1]->menu()->actions()[1]->trigger();
     jobs[1]->menu()->actions()[0]->trigger();
     EXPECT_EQ(cancel.value(0).value(0).toInt(), 3);
     EXPECT_EQ(again.value(0).value(0).toInt(), 2);
+    EXPECT_EQ(showLabel.value(0).value(0).toInt(), 2);
 
     const QList<QAction*> entries = item.menu()->actions();
     ASSERT_EQ(entries.size(), 7);
