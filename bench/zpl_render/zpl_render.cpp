@@ -12,10 +12,9 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+#include "support/ChildMeasure.h"
+
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -66,12 +64,6 @@ QByteArray shippingLabel(int dotsPerMm, bool blank) {
     zpl += "^FO" + n(40) + "," + n(1172) + "^AAN," + n(18) + "," + n(10) +
            "^FDREF 2025-10-16 / 4 OF 12^FS^XZ";
     return zpl;
-}
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 // In the child: one program at one density. Prints "<dots> <median seconds> <peak MB beyond>".
@@ -128,32 +120,14 @@ struct Figure {
 
 // Runs one program at one density in a child process; nothing when the child failed.
 std::optional<Figure> measure(const char* self, const char* density, const char* program) {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl("/proc/self/exe", self, density, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(got));
-    close(out[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    const auto numbers = measureInChild(self, density, program);
+    if (!numbers)
         return std::nullopt;
     Figure figure;
-    if (std::sscanf(text.c_str(), "%lld %lf %lf", &figure.dots, &figure.seconds, &figure.peakMb) !=
-            3 ||
-        figure.seconds <= 0 || figure.dots <= 0)
+    figure.dots = static_cast<long long>((*numbers)[0]);
+    figure.seconds = (*numbers)[1];
+    figure.peakMb = (*numbers)[2];
+    if (figure.seconds <= 0 || figure.dots <= 0)
         return std::nullopt;
     return figure;
 }

@@ -10,10 +10,9 @@
 
 #include <QByteArray>
 
+#include "support/ChildMeasure.h"
+
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +21,6 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -112,12 +110,6 @@ template <typename F> double bestSeconds(int runs, F&& f) {
     return best;
 }
 
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // The passes measured, each in a process of its own so that its peak memory is its own.
 struct Mode {
     const char* name;
@@ -159,32 +151,14 @@ struct Figure {
 
 // Runs one mode on one size in a child process; nothing when the child failed.
 std::optional<Figure> measure(const char* self, const char* size, const char* mode) {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl("/proc/self/exe", self, size, mode, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(got));
-    close(out[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    const auto numbers = measureInChild(self, size, mode);
+    if (!numbers)
         return std::nullopt;
     Figure figure;
-    if (std::sscanf(text.c_str(), "%lf %lf %lf", &figure.mb, &figure.seconds, &figure.peakMb) !=
-            3 ||
-        figure.seconds <= 0)
+    figure.mb = (*numbers)[0];
+    figure.seconds = (*numbers)[1];
+    figure.peakMb = (*numbers)[2];
+    if (figure.seconds <= 0)
         return std::nullopt;
     return figure;
 }

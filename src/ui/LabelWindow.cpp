@@ -15,20 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
-
-// The density the renderer draws at: 8, 12 or 24 dots per mm, whichever is nearest.
-int dotsPerMmFor(int dotsPerInch) {
-    const double wanted = dotsPerInch / 25.4;
-    int nearest = 8;
-    for (const int density : {12, 24}) {
-        if (std::abs(density - wanted) < std::abs(nearest - wanted))
-            nearest = density;
-    }
-    return nearest;
-}
 
 QPushButton* button(const QString& text, const QString& accessibleName, QWidget* parent) {
     auto* made = new QPushButton(text, parent);
@@ -162,7 +149,7 @@ void LabelWindow::draw(const TrackedJob& job, int dotsPerInch, const LabelDrawer
     }
     // The copy is already translated and sized for the printer: its ^PW and ^LL give the size.
     RenderOptions options;
-    options.dotsPerMm = dotsPerMmFor(m_dotsPerInch);
+    options.dotsPerMm = RenderOptions::dotsPerMmFor(m_dotsPerInch);
     const LabelPictures pictures = drawer(bytes, options);
     if (!pictures.error.isEmpty()) {
         say(pictures.error);

@@ -22,8 +22,6 @@
 #include <QPointer>
 #include <QVariant>
 
-#include <cmath>
-
 namespace {
 const QString StatusKey = QStringLiteral("Status");
 
@@ -53,17 +51,6 @@ std::optional<QJsonObject> parseObject(const QByteArray& body) {
 QString memberText(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     return value.isString() ? value.toString() : value.toVariant().toString();
-}
-
-// The density the renderer draws a printer at: 8, 12 or 24 dots per mm, whichever is nearest.
-int dotsPerMmFor(int dotsPerInch) {
-    const double wanted = dotsPerInch / 25.4;
-    int nearest = 8;
-    for (const int density : {12, 24}) {
-        if (std::abs(density - wanted) < std::abs(nearest - wanted))
-            nearest = density;
-    }
-    return nearest;
 }
 
 const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
@@ -317,7 +304,7 @@ QByteArray PrintApi::preview(const HttpParameters& parameters, const QByteArray&
     // the defaults of a few bar codes.
     const int dpi = printer->dotsPerInch() > 0 ? printer->dotsPerInch() : 203;
     RenderOptions options;
-    options.dotsPerMm = dotsPerMmFor(dpi);
+    options.dotsPerMm = RenderOptions::dotsPerMmFor(dpi);
     if (size) {
         options.widthMm = double(Zpl::dots(size->widthInches(), dpi)) / options.dotsPerMm;
         options.heightMm = double(Zpl::dots(size->heightInches(), dpi)) / options.dotsPerMm;

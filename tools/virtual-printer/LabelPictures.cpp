@@ -2,6 +2,7 @@
 #include "LabelPictures.h"
 
 #include "printing/LabelLanguage.h"
+#include "render/RenderOptions.h"
 #include "render/ZplRenderer.h"
 
 #include <QFileInfo>
@@ -28,16 +29,8 @@ bool savePicture(const QImage& image, const QString& path) {
 } // namespace
 
 int LabelPictures::dotsPerMm(int dotsPerInch) {
-    switch (dotsPerInch) {
-    case 203:
-        return 8;
-    case 300:
-        return 12;
-    case 600:
-        return 24;
-    default:
-        return 0;
-    }
+    const bool drawnExactly = dotsPerInch == 203 || dotsPerInch == 300 || dotsPerInch == 600;
+    return drawnExactly ? RenderOptions::dotsPerMmFor(dotsPerInch) : 0;
 }
 
 LabelPictures::Outcome LabelPictures::write(const QByteArray& job, const QString& jobPath) const {
