@@ -207,6 +207,24 @@ TEST(RenderBarcodeLayout, code128SubsetsAsThePrinterChooses) {
     }
 }
 
+// A printer sets a QR code placed by ^FO lower by the ^BY bar height: 10 dots until a ^BY sets
+// one, in this label or an earlier one.
+TEST(RenderBarcodeLayout, qrCodeUnderFieldOriginSinksByTheBarHeight) {
+    const struct {
+        const char* program;
+        QPoint topLeft;
+    } cases[] = {
+        {"^XA^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 110}},
+        {"^XA^BY2,3,60^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 160}},
+        {"^XA^BY2,3,60^XZ^XA^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 160}},
+    };
+    for (const auto& c : cases) {
+        const RenderResult r = RenderTest::renderAt(c.program, 8);
+        EXPECT_EQ(RenderTest::inkBounds(r.labels.value(r.labels.size() - 1)).topLeft(), c.topLeft)
+            << c.program;
+    }
+}
+
 // zxing-cpp does not read stacked DataBar; its size is checked instead: 50 modules wide, two
 // rows of the field's height around a separator row one module high.
 TEST(RenderBarcodeLayout, stackedDataBarBySize) {
