@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPolygon>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,12 @@ Scan scan(const QByteArray& zpl, qint64 dpi) {
     return out;
 }
 
+// How many bar code fields the program has: ^B and a symbology (^BY only sets sizes).
+qsizetype barcodeFields(const QByteArray& zpl) {
+    static const QRegularExpression field(QStringLiteral("\\^B[0-9A-XZ]"));
+    return QString::fromLatin1(zpl).count(field);
+}
+
 // "QRCode 'text'", with the label's number when the program has more than one.
 std::string described(const Code& code, bool numbered) {
     std::string text = code.format + " '" + code.text + "'";
@@ -196,6 +203,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // "codes" are those read off the original out of its bar code fields; one that cannot be
+    // read there (a decoder's limit) cannot be checked, and the table says so.
     std::printf("%-30s %-14s %5s  %s\n", "label", "mode", "codes", "result");
     int changed = 0;
     for (const QString& name : files) {
@@ -231,8 +240,15 @@ int main(int argc, char** argv) {
             }
             if (copy.codes != original.codes || !copy.error.isEmpty())
                 ++changed;
-            std::printf("%-30s %-14s %5zu  %s\n", qPrintable(name), mode.c_str(),
-                        original.codes.size(), result.c_str());
+            const qsizetype fields = barcodeFields(zpl);
+            const std::string codes =
+                std::to_string(original.codes.size()) + '/' + std::to_string(fields);
+            if (qsizetype(original.codes.size()) < fields)
+                result +=
+                    "; unchecked: " + std::to_string(fields - qsizetype(original.codes.size())) +
+                    " code(s) not read off the original";
+            std::printf("%-30s %-14s %5s  %s\n", qPrintable(name), mode.c_str(), codes.c_str(),
+                        result.c_str());
         }
     }
     std::printf("\n%d of %lld translations changed or lost a code\n", changed,
