@@ -41,7 +41,19 @@ char checkDigit(const QByteArray& d) {
     return char('0' + (10 - sum % 10) % 10);
 }
 
-// ^BC in mode N takes subset codes (">:" and so on) in its data; zint chooses subsets itself,
+// Whether ^BC data in mode N asks for subset C: it starts in it (">;") or changes to it (">5").
+bool asksForSubsetC(const QByteArray& data) {
+    for (qsizetype i = 0; i + 1 < data.size(); ++i) {
+        if (data[i] != '>')
+            continue;
+        if (data[i + 1] == ';' || data[i + 1] == '5')
+            return true;
+        ++i; // the invocation's second character is not data
+    }
+    return false;
+}
+
+// ^BC in mode N takes subset codes (">:" and so on) in its data; zint takes none,
 // so they are dropped and ">0" and ">=" become the characters they stand for.
 QByteArray code128Data(const QByteArray& data) {
     QByteArray out;
@@ -75,9 +87,15 @@ void code128(BarcodeSymbol& s, const CommandArgs& args, const QByteArray& data) 
         s.symbology = BARCODE_GS1_128;
         s.inputMode = GS1_MODE | GS1NOCHECK_MODE;
         s.data = '[' + d.left(2) + ']' + d.mid(2) + checkDigit(d);
-    } else {
+    } else if (mode == 'A') {
+        // The printer packs runs of digits into subset C itself, as zint does.
         s.symbology = BARCODE_CODE128;
-        s.data = mode == 'A' ? data : code128Data(data);
+        s.data = data;
+    } else {
+        // A printer keeps to subset B (or A where the data starts it) unless the data asks for
+        // subset C; where it does, zint's choice of subsets is the nearest.
+        s.symbology = asksForSubsetC(data) ? BARCODE_CODE128 : BARCODE_CODE128B;
+        s.data = code128Data(data);
     }
 }
 

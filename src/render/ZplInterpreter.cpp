@@ -361,8 +361,13 @@ void ZplInterpreter::drawBarcode() {
                            m_field.barcodeArgs.constData() + m_field.barcodeArgs.size());
     const std::optional<BarcodeSymbol> wanted = BarcodeCommands::symbol(
         m_field.barcode, args, fieldBytes(), m_label, fieldRotation(), m_options.dotsPerMm);
+    FieldPlacement::Origin origin = fieldOrigin();
+    // A printer sets a QR code placed by ^FO lower by the ^BY bar height, and labels are laid
+    // out around that.
+    if (m_field.barcode == "BQ" && !origin.typeset)
+        origin.y += m_label.barHeight;
     // A symbology not drawn, or data the symbology cannot hold, leaves the field out.
-    if (!wanted || !BarcodeDrawer::draw(*m_canvas, *wanted, fieldOrigin(), fieldInk('B')).isEmpty())
+    if (!wanted || !BarcodeDrawer::draw(*m_canvas, *wanted, origin, fieldInk('B')).isEmpty())
         ++m_skipped[QStringLiteral("^") + QString::fromLatin1(m_field.barcode)];
 }
 

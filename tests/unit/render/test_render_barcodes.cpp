@@ -188,6 +188,43 @@ TEST(RenderBarcodeLayout, interpretationLineBelowOrAboveAndTypesetOnTheBars) {
     EXPECT_EQ(ink("^BY2,3,33^FO50,100^BCN,,N^FD1234").height(), 33);
 }
 
+// Code 128 subsets as a printer chooses them: subset B unless the data starts another (">;" is
+// subset C, ">9" subset A) or changes to one (">5" to C); only mode A packs digits by itself.
+// The width tells the subsets apart: 11 modules a character, 35 for start, check and stop.
+TEST(RenderBarcodeLayout, code128SubsetsAsThePrinterChooses) {
+    const struct {
+        const char* field;
+        int modules;
+    } cases[] = {
+        {"^BCN,60,N^FD12345678", 35 + 8 * 11},     {"^BCN,60,N,N,N,N^FD>:1234>0", 35 + 5 * 11},
+        {"^BCN,60,N,N,N,N^FD>9AB12", 35 + 4 * 11}, {"^BCN,60,N^FD>;12345678", 35 + 4 * 11},
+        {"^BCN,60,N^FD>:AB>5123456", 35 + 6 * 11}, {"^BCN,60,N,N,N,A^FD12345678", 35 + 4 * 11},
+    };
+    for (const auto& c : cases) {
+        const RenderResult r = RenderTest::renderAt(
+            QByteArray("^XA^PW1200^LL200^BY2^FO20,20") + c.field + "^FS^XZ", 8);
+        EXPECT_EQ(RenderTest::inkBounds(r.labels.value(0)).width(), 2 * c.modules) << c.field;
+    }
+}
+
+// A printer sets a QR code placed by ^FO lower by the ^BY bar height: 10 dots until a ^BY sets
+// one, in this label or an earlier one.
+TEST(RenderBarcodeLayout, qrCodeUnderFieldOriginSinksByTheBarHeight) {
+    const struct {
+        const char* program;
+        QPoint topLeft;
+    } cases[] = {
+        {"^XA^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 110}},
+        {"^XA^BY2,3,60^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 160}},
+        {"^XA^BY2,3,60^XZ^XA^FO100,100^BQN,2,4^FDQA,SKELVANE^FS^XZ", {100, 160}},
+    };
+    for (const auto& c : cases) {
+        const RenderResult r = RenderTest::renderAt(c.program, 8);
+        EXPECT_EQ(RenderTest::inkBounds(r.labels.value(r.labels.size() - 1)).topLeft(), c.topLeft)
+            << c.program;
+    }
+}
+
 // zxing-cpp does not read stacked DataBar; its size is checked instead: 50 modules wide, two
 // rows of the field's height around a separator row one module high.
 TEST(RenderBarcodeLayout, stackedDataBarBySize) {
