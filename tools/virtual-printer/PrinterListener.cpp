@@ -168,12 +168,12 @@ void PrinterListener::printWaiting() {
     for (const Waiting& job : waiting) {
         QByteArray bytes = job.bytes;
         QString path = job.path;
-        if (!path.isEmpty()) {
-            if (bytes.isEmpty()) {
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    bytes = file.readAll();
-            }
+        if (bytes.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        if (!path.isEmpty() && !m_folder.isEmpty()) {
             // Its name keeps the arrival time, so the printed folder lists jobs in their order.
             QDir().mkpath(m_folder);
             const QString printed = QDir(m_folder).filePath(QFileInfo(path).fileName());
