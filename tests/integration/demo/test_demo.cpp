@@ -2,8 +2,9 @@
 // The demo behind the run command, started as a user would start it on a machine without a
 // display (a server, a shell over SSH): a label sent with the printed curl line, a file dropped
 // into its watch folder and one handed over with "scripts/demo open" all land under printed/,
-// each told in a line, each ZPL job drawn beside its file (one picture per label), and everything
-// it started is gone once it is stopped.
+// each told in a line, each ZPL job drawn beside its file (one picture per label); a printer put
+// out of paper with "scripts/demo printer" keeps a job under waiting/ until it is ready again;
+// and everything it started is gone once it is stopped.
 #include "support/Rig.h"
 #include "support/TestFolders.h"
 
@@ -230,6 +231,41 @@ TEST(Demo, printsFromWatchFolderAndWebServiceAndLeavesNothingRunning) {
     const QByteArray drawnLine = "Demo_Label_203: label drawn as " + picture.toUtf8() + '\n';
     EXPECT_TRUE(output.contains(drawnLine)) << output.constData();
     EXPECT_TRUE(output.contains("Demo_Label_203: no picture: ")) << output.constData();
+
+    // Out of paper, the printer keeps what it gets under waiting/ and prints it once ready again.
+    EXPECT_TRUE(output.contains(" printer \"Demo Label 203\" paper-out|")) << output.constData();
+    const auto demoCommand = [&](const QStringList& arguments) {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        command.start(QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/demo"), arguments);
+        command.waitForFinished(30000);
+        return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    };
+    const QString printer = QStringLiteral("Demo Label 203");
+    ASSERT_EQ(demoCommand({QStringLiteral("printer"), printer, QStringLiteral("paper-out")}), 0);
+    const auto said = [&](const QByteArray& line) {
+        demo.waitForReadyRead(50);
+        output += demo.readAll();
+        return output.contains(line);
+    };
+    EXPECT_TRUE(waitFor([&] { return said("Demo_Label_203: now paper-out\n"); }, 10000))
+        << output.constData();
+    const QString waiting = demoFolder + QStringLiteral("/waiting");
+    const QByteArray waits("^XA^FO20,20^A0N,40,40^FDWaits for paper^FS^XZ\r\n");
+    dropFile(QStringLiteral("waits.zpl"), waits);
+    ASSERT_TRUE(waitFor([&] { return filesIn(waiting).size() == 1; }, 20000));
+    EXPECT_EQ(readAll(QDir(waiting).filePath(filesIn(waiting).first())), waits);
+    EXPECT_EQ(filesIn(printed).size(), 4);
+    ASSERT_EQ(demoCommand({QStringLiteral("printer"), printer, QStringLiteral("ready")}), 0);
+    ASSERT_TRUE(waitFor([&] { return filesIn(printed).size() == 5; }, 20000));
+    EXPECT_TRUE(filesIn(waiting).isEmpty());
+    EXPECT_EQ(readAll(QDir(printed).filePath(filesIn(printed).last())), waits);
+    // A printer or a state the demo does not have is refused.
+    EXPECT_NE(demoCommand({QStringLiteral("printer"), QStringLiteral("Demo Label 999"),
+                           QStringLiteral("ready")}),
+              0);
+    EXPECT_NE(demoCommand({QStringLiteral("printer"), printer, QStringLiteral("on-fire")}), 0);
 
     ::kill(pid_t(demo.processId()), SIGTERM);
     ASSERT_TRUE(demo.waitForFinished(20000));
