@@ -80,6 +80,15 @@ export interface JobStatus extends Reply {
     Reason: string;
 }
 
+export interface PrinterStatus extends Reply {
+    /** "ready", "paper-out", "ribbon-out", "head-open", "paused", "error" or "unknown". */
+    State: "ready" | "paper-out" | "ribbon-out" | "head-open" | "paused" | "error" | "unknown";
+    /** Every condition the printer reports, e.g. "paper-out", "media-jam". */
+    Reasons: string[];
+    /** The labels it still has to print; absent when the printer does not say. */
+    LabelsRemaining?: number;
+}
+
 export class SkelvaneError extends Error {
     constructor(
         message: string,
@@ -102,4 +111,6 @@ export class Skelvane {
     /** What print() would send, drawn and not printed; ZPL given as data only. */
     preview(request: PrintRequest): Promise<Preview>;
     jobStatus(id: number | string): Promise<JobStatus>;
+    /** How a printer (by DisplayName) says it stands, once it has been asked. */
+    printerStatus(printer: string): Promise<PrinterStatus>;
 }

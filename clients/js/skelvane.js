@@ -121,6 +121,15 @@ export class Skelvane {
         return this.#request('GET', `JobStatus?Id=${encodeURIComponent(id)}`);
     }
 
+    // How a printer (by DisplayName) says it stands, asked when Skelvane may ask it:
+    // { Status: 'Success', State, Reasons, LabelsRemaining }. State is one of 'ready',
+    // 'paper-out', 'ribbon-out', 'head-open', 'paused', 'error' or 'unknown' (the printer does
+    // not answer); Reasons lists every condition it reports; LabelsRemaining, the labels it still
+    // has to print, is left out when the printer does not say.
+    async printerStatus(printer) {
+        return this.#request('GET', `PrinterStatus?Printer=${encodeURIComponent(printer)}`);
+    }
+
     async #request(method, target, { body } = {}) {
         const headers = {};
         if (this.#token !== '')

@@ -44,8 +44,15 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
       m_cupsJobs(shell, m_settings.supportFolder()),
       m_tracker(m_cupsJobs, shell, notifier, m_settings, m_clock,
                 QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))),
+      m_printerNotices(notifier, m_settings,
+                       [this](const QString& queue) { return printerOfQueue(queue); }),
       m_recovery(m_journal, m_cupsJobs, m_afterPrint, m_settings, alerts) {
     m_queue.setTracker(&m_tracker);
+    // What a printer says reaches the jobs sent to it and the user.
+    connect(this, &Application::printerConditionChanged, &m_tracker,
+            &JobTracker::notePrinterCondition);
+    connect(this, &Application::printerConditionChanged, &m_printerNotices,
+            &PrinterProblemNotices::notePrinterCondition);
     // The printer of the settings is gone: stop watching and let the user choose another.
     connect(&m_chooser, &PrinterChooser::printerMissing, this, [this] {
         m_watcher.stop();
@@ -148,6 +155,26 @@ void Application::showSettings() {
     Q_EMIT settingsWindowRequested();
 }
 
+PrinterCondition Application::printerCondition(const QString& /*queue*/) const {
+    return {};
+}
+
+void Application::checkPrinters() {}
+
+void Application::checkPrinter(const QString& /*queue*/, QObject* context,
+                               std::function<void(const PrinterCondition&)> done) {
+    if (context)
+        done(PrinterCondition{});
+}
+
+QString Application::printerOfQueue(const QString& queue) const {
+    for (const PrinterRef& printer : m_catalog.table().printers()) {
+        if (printer->queueName() == queue)
+            return printer->description();
+    }
+    return queue;
+}
+
 void Application::startWebService() {
     if (!m_server) {
         m_server = new HttpServer(
@@ -156,7 +183,11 @@ void Application::startWebService() {
                 std::make_unique<PrintKeys>(QDir(m_settings.supportFolder())
                                                 .filePath(QString::fromLatin1(PrintKeys::FileName)),
                                             m_clock),
-                &ZplPreview::draw),
+                &ZplPreview::draw,
+                [this](const QString& queue, QObject* context,
+                       std::function<void(const PrinterCondition&)> done) {
+                    checkPrinter(queue, context, std::move(done));
+                }),
             this);
         connect(m_server, &HttpServer::listenFailed, this, [this](int socketError) {
             m_alerts.show(ListenFailure::message(socketError, m_server->port()));

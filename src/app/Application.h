@@ -19,6 +19,7 @@
 #include "printers/PrinterChooser.h"
 #include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
+#include "printing/PrinterProblemNotices.h"
 #include "settings/SettingsFileWatcher.h"
 #include "settings/SettingsStore.h"
 #include "web/HttpServer.h"
@@ -76,12 +77,25 @@ public:
     Alerts& alerts() { return m_alerts; }
     JobTracker& jobTracker() { return m_tracker; }
 
+    // The printers' own condition, from their status replies. Until the printers are asked,
+    // every one is unknown, asking answers "unknown" at once and nothing changes.
+    PrinterCondition printerCondition(const QString& queue) const;
+    // Asks every printer of ours again (the tray menu opened).
+    void checkPrinters();
+    // Asks one printer, when it may be asked, and calls `done` with its answer.
+    void checkPrinter(const QString& queue, QObject* context,
+                      std::function<void(const PrinterCondition&)> done);
+    // The description users know a queue by; the queue's own name when the catalog has none.
+    QString printerOfQueue(const QString& queue) const;
+
 Q_SIGNALS:
     // Start-up is over: the printers are known and dispatches run.
     void ready();
     void settingsWindowRequested();
     // Display styles 1 and 2 want the status item; 0 none.
     void statusItemWanted(bool wanted);
+    // A printer of ours reported a condition other than the last one.
+    void printerConditionChanged(const QString& queue, const PrinterCondition& condition);
 
 private:
     void onPrintersKnown(bool firstRun);
@@ -108,6 +122,7 @@ private:
     RemoteJobQueue m_remoteJobs;
     CupsJobs m_cupsJobs;
     JobTracker m_tracker;
+    PrinterProblemNotices m_printerNotices;
     PrintRecovery m_recovery;
     QPointer<HttpServer> m_server;
 };

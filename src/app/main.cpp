@@ -92,6 +92,23 @@ void connectJobs(JobTracker& tracker, StatusItem& item) {
     QObject::connect(&item, &StatusItem::resumeRequested, &tracker, &JobTracker::resume);
 }
 
+// The tray's Printers section: each label printer of the catalog with its last known condition;
+// opening the menu asks the printers again.
+void connectPrinters(Application& app, StatusItem& item) {
+    const auto show = [&app, &item] {
+        QList<StatusItem::PrinterLine> lines;
+        for (const PrinterRef& printer : app.catalog().table().printers()) {
+            if (printer->hasLabelDriver())
+                lines.append({printer->description(), app.printerCondition(printer->queueName())});
+        }
+        item.showPrinters(lines);
+    };
+    show();
+    QObject::connect(&app.catalog(), &PrinterCatalog::reloaded, &item, show);
+    QObject::connect(&app, &Application::printerConditionChanged, &item, show);
+    QObject::connect(&item, &StatusItem::menuOpening, &app, &Application::checkPrinters);
+}
+
 // "Show Label" draws the job's kept copy at its printer's density in a window of its own; asked
 // again, the job's open window comes to the front.
 void connectShowLabel(Application& app, StatusItem& item) {
@@ -141,6 +158,7 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
                                           [] { QCoreApplication::exit(0); });
                          connectJobs(app.jobTracker(), *statusItem);
+                         connectPrinters(app, *statusItem);
                          connectShowLabel(app, *statusItem);
                      });
 }

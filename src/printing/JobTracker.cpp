@@ -150,7 +150,60 @@ std::optional<std::pair<QString, QString>> JobTracker::statusOfId(int id) const 
     const auto it = m_statusById.constFind(id);
     if (it == m_statusById.cend())
         return std::nullopt;
-    return *it;
+    QString printerWords;
+    if (!it->printerProblem.isEmpty()) {
+        printerWords = QStringLiteral("Delivered \u2014 printer reports: ") + it->printerProblem;
+    } else {
+        const PrinterCondition condition = m_printerConditions.value(it->queue);
+        const bool open = std::any_of(m_jobs.cbegin(), m_jobs.cend(), [id](const TrackedJob& job) {
+            return job.id == id && job.isOpen();
+        });
+        if (open && condition.isProblem())
+            printerWords = condition.problemSentence(it->printer);
+    }
+    if (printerWords.isEmpty() || it->reason.isEmpty())
+        return std::pair{it->status, it->reason + printerWords};
+    return std::pair{it->status, it->reason + QStringLiteral("; ") + printerWords};
+}
+
+void JobTracker::notePrinterCondition(const QString& queue, const PrinterCondition& condition) {
+    m_printerConditions.insert(queue, condition);
+    if (condition.state == PrinterCondition::State::Unknown)
+        return;
+    const QString problem = condition.problemText();
+    const QDateTime now = m_clock.now();
+    bool changedAny = false;
+    for (TrackedJob& job : m_jobs) {
+        if (job.queue != queue || job.state != State::Printed)
+            continue;
+        const QDateTime completed = m_unreported.take(job.key);
+        const bool justCompleted =
+            completed.isValid() && completed.msecsTo(now) <= ReportAfterCompletionMs;
+        // One delivered before follows its printer's problems until the printer is ready.
+        if ((!justCompleted && job.printerProblem.isEmpty()) || job.printerProblem == problem)
+            continue;
+        job.printerProblem = problem;
+        remember(job);
+        changedAny = true;
+    }
+    // Ready again: what it held came out, also for the jobs no longer among the recent ones.
+    if (problem.isEmpty()) {
+        for (IdStatus& status : m_statusById) {
+            if (status.queue == queue)
+                status.printerProblem.clear();
+        }
+    }
+    if (changedAny)
+        Q_EMIT changed();
+}
+
+void JobTracker::noteCompleted(TrackedJob& job) {
+    // A printer already known to have a problem holds what it is sent.
+    const PrinterCondition known = m_printerConditions.value(job.queue);
+    if (known.isProblem())
+        job.printerProblem = known.problemText();
+    else
+        m_unreported.insert(job.key, m_clock.now());
 }
 
 bool JobTracker::isFollowing() const {
@@ -324,10 +377,13 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
             continue;
         const Verdict verdict =
             classify(*found, reading, job.printer, job.submittedAt.msecsTo(m_clock.now()));
+        const bool completedNow = verdict.state == State::Printed && job.state != State::Printed;
         job.state = verdict.state;
         job.status = verdict.status;
         job.reason = verdict.reason;
         job.cupsMessage = found->message.isEmpty() ? reading.printerMessage : found->message;
+        if (completedNow)
+            noteCompleted(job);
         remember(job);
         noteChange(job, newProblems, backAgain);
     }
@@ -382,7 +438,8 @@ void JobTracker::remember(const TrackedJob& job) {
         if (m_idOrder.size() > RememberedIds)
             m_statusById.remove(m_idOrder.takeFirst());
     }
-    m_statusById.insert(job.id, {job.status, job.reason});
+    m_statusById.insert(job.id, {job.status, job.reason, job.queue, job.printer,
+                                 job.state == State::Printed ? job.printerProblem : QString()});
 }
 
 // The recent jobs, every open one and those still to be announced stay; the copies of the
@@ -397,5 +454,6 @@ void JobTracker::trim() {
         m_told.remove(dropped.key);
         m_unannounced.remove(dropped.key);
         m_floor.remove(dropped.key);
+        m_unreported.remove(dropped.key);
     }
 }

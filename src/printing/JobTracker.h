@@ -2,8 +2,10 @@
 #pragma once
 
 #include "printers/CupsJobs.h"
+#include "printers/PrinterCondition.h"
 #include "printing/TrackedJob.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -25,7 +27,8 @@ class ShellRunner;
 // say which job it made: the first reading after the hand-over finds it among this user's jobs of
 // the queue by the submission identity it carries, never by its name or time. CUPS is asked
 // without waiting, once a second per queue while a job of the queue is open, and not at all while
-// none is.
+// none is. A job completed just before its printer reports a problem (out of paper, head open) is
+// delivered but not printed until the printer is ready again.
 class JobTracker final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(JobTracker)
@@ -62,6 +65,9 @@ public:
     static constexpr int MaxFailedReadings = 3;
     // Ids of this run that JobStatus still answers for.
     static constexpr qsizetype RememberedIds = 10'000;
+    // A printer's report concerns the jobs that completed at most this long before it: the
+    // printer is asked right after a job completes, once CUPS has stopped sending to it.
+    static constexpr qint64 ReportAfterCompletionMs = 30'000;
 
     // `copyFolder`: where the bytes first sent are kept to print again; emptied at start.
     JobTracker(CupsJobs& cups, ShellRunner& shell, Notifier& notifier,
@@ -76,8 +82,14 @@ public:
     // The last jobs, newest first.
     QList<TrackedJob> recent() const;
     std::optional<TrackedJob> job(int key) const;
-    // The state of a job of this run as the web client hears it: {status, reason}.
+    // The state of a job of this run as the web client hears it: {status, reason}. The reason
+    // of an open job, or of one delivered to a printer that reports a problem, names that problem.
     std::optional<std::pair<QString, QString>> statusOfId(int id) const;
+
+    // What a printer of ours reported. While it reports a problem, the jobs of its queue that
+    // completed since its last report show as delivered and not printed; once it is ready again
+    // they show as printed, since it prints what it holds. Unknown (no answer) changes no job.
+    void notePrinterCondition(const QString& queue, const PrinterCondition& condition);
 
     bool isFollowing() const;
     // Some open job is held up.
@@ -108,6 +120,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What JobStatus answers for one id.
+    struct IdStatus {
+        QString status;
+        QString reason;
+        QString queue;
+        QString printer;
+        QString printerProblem; // as the job's own
+    };
     struct Waiter {
         QList<int> keys;
         QPointer<QObject> context;
@@ -130,6 +150,8 @@ private:
                  const QList<TrackedJob*>& backAgain);
     void tell(const QList<TrackedJob*>& jobs, const QString& title);
     void remember(const TrackedJob& job);
+    // The job has just been seen completed: its printer's report decides how it stands.
+    void noteCompleted(TrackedJob& job);
     void trim();
     void answerWaiters();
     QString keepCopy(int key, const QString& path) const;
@@ -150,7 +172,11 @@ private:
     QHash<int, QString> m_told;
     // Jobs whose "sent" the user has not heard yet.
     QSet<int> m_unannounced;
-    QHash<int, std::pair<QString, QString>> m_statusById;
+    QHash<int, IdStatus> m_statusById;
+    // The last report of each queue's printer.
+    QHash<QString, PrinterCondition> m_printerConditions;
+    // Jobs completed since their printer's last report, with the time they were seen completed.
+    QHash<int, QDateTime> m_unreported;
     QList<int> m_idOrder;
     QHash<QString, qint64> m_serial;      // readings started per queue
     QHash<QString, bool> m_reading;       // a reading of the queue is under way

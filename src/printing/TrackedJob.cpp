@@ -14,7 +14,9 @@ QString TrackedJob::stateText() const {
     case State::Waiting:
         return withReason(QStringLiteral("Waiting"));
     case State::Printed:
-        return QStringLiteral("Printed");
+        return printerProblem.isEmpty()
+                   ? QStringLiteral("Printed")
+                   : QStringLiteral("Delivered \u2014 printer reports: ") + printerProblem;
     case State::Held:
         return withReason(QStringLiteral("Held"));
     case State::Cancelled:

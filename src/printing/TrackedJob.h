@@ -36,6 +36,9 @@ struct TrackedJob {
     QString reason;
     // CUPS's own words about it.
     QString cupsMessage;
+    // Completed, but its printer reported this problem right after ("out of paper"): the labels
+    // wait in the printer until it is ready again.
+    QString printerProblem;
 
     // False once CUPS did not show the job at all: it is not followed further.
     bool followed = true;
@@ -49,6 +52,6 @@ struct TrackedJob {
     bool canPrintAgain() const {
         return !copy.isEmpty() && (state == State::Failed || state == State::Cancelled);
     }
-    // "Printed", "Waiting: REASON", "Failed: REASON", ...
+    // "Printed", "Delivered — printer reports: PROBLEM", "Waiting: REASON", "Failed: REASON", ...
     QString stateText() const;
 };

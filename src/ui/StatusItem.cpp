@@ -17,6 +17,9 @@ StatusItem::StatusItem(const QString& version, QObject* parent) : QSystemTrayIco
     m_recentJobs.setTitle(QStringLiteral("Recent Jobs"));
     m_recentJobs.setEnabled(false);
     m_menu.addMenu(&m_recentJobs);
+    m_printers.setTitle(QStringLiteral("Printers"));
+    m_printers.setEnabled(false);
+    m_menu.addMenu(&m_printers);
     QAction* preferences =
         m_menu.addAction(QStringLiteral("Preferences"), this, &StatusItem::settingsRequested);
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -25,6 +28,7 @@ StatusItem::StatusItem(const QString& version, QObject* parent) : QSystemTrayIco
     m_menu.addSeparator();
     m_menu.addAction(QStringLiteral("Quit"), this, &StatusItem::quitRequested);
     setContextMenu(&m_menu);
+    connect(&m_menu, &QMenu::aboutToShow, this, &StatusItem::menuOpening);
     connect(this, &QSystemTrayIcon::activated, this, [this](ActivationReason reason) {
         if (reason == Trigger)
             Q_EMIT settingsRequested();
@@ -90,17 +94,50 @@ void StatusItem::showJobs(const QList<TrackedJob>& recent, bool stuck,
         m_resumeEntries.append(resume);
     }
 
-    if (stuck != m_stuck) {
-        m_stuck = stuck;
-        setToolTip(stuck ? QStringLiteral("A print job is waiting")
-                         : QStringLiteral("Waiting For Files"));
+    m_stuck = stuck;
+    updateWarning();
+}
+
+QString StatusItem::stateWords(const PrinterCondition& condition) {
+    if (!condition.isProblem()) {
+        return condition.state == PrinterCondition::State::Ready ? QStringLiteral("Ready")
+                                                                 : QStringLiteral("Unknown");
+    }
+    QString words = condition.problemText();
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    return words;
+}
+
+void StatusItem::showPrinters(const QList<PrinterLine>& printers) {
+    m_printers.clear();
+    m_printerProblems.clear();
+    for (const PrinterLine& line : printers) {
+        m_printers
+            .addAction(line.printer + QStringLiteral(" \u2014 ") + stateWords(line.condition))
+            ->setEnabled(false);
+        if (line.condition.isProblem())
+            m_printerProblems.append(line.condition.problemSentence(line.printer));
+    }
+    m_printers.setEnabled(!printers.isEmpty());
+    updateWarning();
+}
+
+void StatusItem::updateWarning() {
+    QStringList why = m_printerProblems;
+    if (m_stuck)
+        why.prepend(QStringLiteral("A print job is waiting"));
+    setToolTip(why.isEmpty() ? QStringLiteral("Waiting For Files") : why.join(u'\n'));
+    if (m_warning != !why.isEmpty()) {
+        m_warning = !why.isEmpty();
         updateIcon();
     }
 }
 
 void StatusItem::updateIcon() {
-    // A stuck job shows as the desktop's warning sign, which reads on any panel.
-    if (m_stuck)
+    // A stuck job or a printer's problem shows as the desktop's warning sign, which reads on any
+    // panel.
+    if (m_warning)
         setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
     else
         setIcon(templateIcon(Appearance::isDark(QApplication::palette())));

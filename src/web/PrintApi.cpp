@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 
 namespace {
@@ -58,10 +59,10 @@ const QString NotAnObject = QStringLiteral("Request Body Is Not A JSON Object");
 
 PrintApi::PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
                    Downloader& downloader, JobTracker* tracker, std::unique_ptr<PrintKeys> keys,
-                   LabelDrawer drawer, QObject* parent)
+                   LabelDrawer drawer, PrinterCheck check, QObject* parent)
     : QObject(parent), m_settings(settings), m_catalog(catalog), m_queue(queue),
       m_downloader(downloader), m_tracker(tracker), m_keys(std::move(keys)),
-      m_drawer(std::move(drawer)) {}
+      m_drawer(std::move(drawer)), m_check(std::move(check)) {}
 
 bool PrintApi::tokenMatches(QStringView given, QStringView configured) {
     // Digests of the folded texts have one length whatever the tokens' lengths; comparing every
@@ -106,6 +107,8 @@ void PrintApi::handle(const HttpRequest& request, HttpRespond respond) {
         respond(preview(request.parameters, request.body));
     else if (is(u"GET", u"JobStatus"))
         respond(jobStatus(request.parameters));
+    else if (is(u"GET", u"PrinterStatus"))
+        printerStatus(request.parameters, std::move(respond));
     else
         respond(QByteArray());
 }
@@ -181,6 +184,42 @@ QByteArray PrintApi::jobStatus(const HttpParameters& parameters) const {
     return toJson({{StatusKey, QStringLiteral("Success")},
                    {QStringLiteral("State"), status->first},
                    {QStringLiteral("Reason"), status->second}});
+}
+
+QByteArray PrintApi::printerStatusReply(const PrinterCondition& condition) {
+    QJsonObject reply{{StatusKey, QStringLiteral("Success")},
+                      {QStringLiteral("State"), condition.stateName()},
+                      {QStringLiteral("Reasons"), QJsonArray::fromStringList(condition.reasons)}};
+    // A count the printer did not give is left out rather than made 0, which would say none.
+    if (condition.labelsRemaining >= 0)
+        reply.insert(QStringLiteral("LabelsRemaining"), condition.labelsRemaining);
+    return toJson(reply);
+}
+
+void PrintApi::printerStatus(const HttpParameters& parameters, HttpRespond respond) {
+    if (QByteArray refused = tokenError(parameters); !refused.isEmpty()) {
+        respond(refused);
+        return;
+    }
+    if (!parameters.contains(u"Printer")) {
+        respond(error(QStringLiteral("No Printer Specified")));
+        return;
+    }
+    // The name travels in the query, where clients percent-encode it.
+    const QString name = QUrl::fromPercentEncoding(parameters.value(u"Printer").toUtf8());
+    const PrinterRef printer = m_catalog.printer(name);
+    if (!printer) {
+        respond(error(QStringLiteral("Printer Not Connected")));
+        return;
+    }
+    if (!m_check) {
+        respond(printerStatusReply({}));
+        return;
+    }
+    m_check(printer->queueName(), this,
+            [respond = std::move(respond)](const PrinterCondition& condition) {
+                respond(printerStatusReply(condition));
+            });
 }
 
 void PrintApi::print(const HttpParameters& parameters, const QByteArray& body,

@@ -5,6 +5,7 @@
 #include "intake/RemoteJobQueue.h"
 #include "platform/FileItem.h"
 #include "printers/PaperSize.h"
+#include "printers/PrinterCondition.h"
 #include "printers/PrinterInfo.h"
 #include "render/LabelPictures.h"
 #include "web/HttpRequestHandler.h"
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +25,8 @@
 // download at once, hands its file to the dispatch when it is complete, and is answered when its
 // own dispatch is done; other requests are answered at once. A print request that repeats the
 // "Key" of an earlier one prints nothing and gets the earlier reply. A preview takes the body of a
-// print and answers with the pictures of what would go to the printer, printing nothing.
-// Settings are only read.
+// print and answers with the pictures of what would go to the printer, printing nothing. A
+// printer's status is answered once the printer has been asked. Settings are only read.
 class Downloader;
 class DispatchQueue;
 class JobTracker;
@@ -36,14 +38,20 @@ class PrintApi final : public QObject, public HttpRequestHandler {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrintApi)
 public:
+    // Asks the printer of a queue how it stands, when it may be asked, and calls `done` once with
+    // what it said, unless `context` is gone by then.
+    using PrinterCheck = std::function<void(const QString& queue, QObject* context,
+                                            std::function<void(const PrinterCondition&)> done)>;
+
     // `tracker`: answers JobStatus and names the jobs of a print; none: no jobs are named.
     // `keys`: remembers the replies of print requests with a "Key"; none: a key is checked for
     // its length and otherwise not heeded.
     // `drawer`: draws the labels of a preview; none: a preview is refused.
+    // `check`: asks a printer for PrinterStatus; none: every printer's state is unknown.
     PrintApi(const SettingsStore& settings, PrinterCatalog& catalog, DispatchQueue& queue,
              Downloader& downloader, JobTracker* tracker = nullptr,
              std::unique_ptr<PrintKeys> keys = nullptr, LabelDrawer drawer = {},
-             QObject* parent = nullptr);
+             PrinterCheck check = {}, QObject* parent = nullptr);
     ~PrintApi() override;
 
     void handle(const HttpRequest& request, HttpRespond respond) override;
@@ -52,6 +60,9 @@ public:
     QByteArray selectedPrinter() const;
     QByteArray paperSizes(const QByteArray& body) const;
     QByteArray jobStatus(const HttpParameters& parameters) const;
+    // {"Status":"Success","State":"paper-out","Reasons":[...],"LabelsRemaining":N}, N left out
+    // when the printer does not say.
+    static QByteArray printerStatusReply(const PrinterCondition& condition);
     // Drawn on the spot: a label takes a few milliseconds, and the label's size and ZplPreview
     // bound a program.
     QByteArray preview(const HttpParameters& parameters, const QByteArray& body) const;
@@ -84,6 +95,7 @@ private:
     using WorkRef = std::shared_ptr<PrintWork>;
 
     void print(const HttpParameters& parameters, const QByteArray& body, HttpRespond respond);
+    void printerStatus(const HttpParameters& parameters, HttpRespond respond);
     // The size a request names in "PaperSize" into `size`; the error for a name that the printer
     // does not have, else empty.
     QByteArray namedSize(const QJsonObject& object, const QString& printerName,
@@ -108,6 +120,7 @@ private:
     JobTracker* m_tracker;
     std::unique_ptr<PrintKeys> m_keys;
     LabelDrawer m_drawer;
+    PrinterCheck m_check;
     mutable std::optional<QList<PrinterRef>> m_listedPrinters; // what m_listReply was made from
     mutable QByteArray m_listReply;
     qsizetype m_downloading = 0;

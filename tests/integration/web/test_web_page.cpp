@@ -139,6 +139,10 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
         << outcome.text.toStdString();
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
+    // The printer's own state, asked after the print: this queue's printer cannot be asked.
+    const QRegularExpression printerState(
+        QStringLiteral("<output id=\"printer-state\"[^>]*>([^<]*)</output>"));
+    EXPECT_EQ(printerState.match(outcome.dom).captured(1), QStringLiteral("Unknown"));
     // The page and the module came from the second origin.
     EXPECT_TRUE(site.targets().contains("/clients/js/skelvane.js"));
     ASSERT_TRUE(queue->waitUntilSettled());

@@ -127,6 +127,14 @@ describe('SkelvaneRequests', () => {
             answer: { Status: 'Success', Labels: [], Skipped: [] },
         },
         {
+            name: 'printerStatusAsksForThePrinterByItsEncodedName',
+            call: (s) => s.printerStatus('Desk 4 & 5/100%'),
+            method: 'GET',
+            url: '/PrinterStatus?Printer=Desk%204%20%26%205%2F100%25',
+            body: '',
+            answer: { Status: 'Success', State: 'ready', Reasons: [], LabelsRemaining: 0 },
+        },
+        {
             name: 'jobStatusAsksForTheId',
             call: (s) => s.jobStatus(42),
             method: 'GET',
@@ -166,11 +174,19 @@ describe('SkelvaneReplies', () => {
         const state = { Status: 'Success', State: 'Printing', Reason: 'job-printing' };
         fake.answer('GET /ListPrinters', printers);
         fake.answer('POST /PaperSizes', sizes);
+        const printerState = {
+            Status: 'Success',
+            State: 'paper-out',
+            Reasons: ['paper-out', 'pause'],
+            LabelsRemaining: 3,
+        };
         fake.answer('GET /JobStatus', state);
+        fake.answer('GET /PrinterStatus', printerState);
         fake.answer('POST /Print', Success);
         assert.deepEqual(await skelvane.listPrinters(), printers);
         assert.deepEqual(await skelvane.paperSizes('Shipping Desk 4'), sizes);
         assert.deepEqual(await skelvane.jobStatus(7), state);
+        assert.deepEqual(await skelvane.printerStatus('Shipping Desk 4'), printerState);
         assert.deepEqual(await skelvane.print({ data: '^XA^XZ', contentType: 'x' }), Success);
     });
 
@@ -264,6 +280,7 @@ describe('SkelvaneErrors', () => {
             ['POST /Print', (s) => s.print({ data: '^XA^XZ' }), 'Invalid Auth Token'],
             ['POST /PaperSizes', (s) => s.paperSizes('Gone'), 'Printer Not Found'],
             ['GET /JobStatus', (s) => s.jobStatus(99), 'Unknown Job'],
+            ['GET /PrinterStatus', (s) => s.printerStatus('Gone'), 'Printer Not Connected'],
         ];
         for (const [target, call, description] of cases) {
             const reply = { ErrorDescription: description, Status: 'Error' };

@@ -313,6 +313,93 @@ TEST_F(Tracker, jobProblemsAreNotToldWhenSwitchedOff) {
     EXPECT_TRUE(notifier.take().isEmpty());
 }
 
+PrinterCondition reported(PrinterCondition::State state) {
+    PrinterCondition condition;
+    condition.state = state;
+    return condition;
+}
+
+const QString Desk = QStringLiteral("Desk_4");
+
+// CUPS said completed, but the printer reports a problem right after: the labels wait in it
+// until it is ready again, and then they come out.
+TEST_F(Tracker, jobCompletedBeforeAPrinterProblemIsDeliveredUntilThePrinterIsReady) {
+    answer(1, line(4, "completed"));
+    const int key = follow();
+    ASSERT_TRUE(reachState(key, State::Printed));
+    EXPECT_EQ(tracker.job(key)->stateText(), QStringLiteral("Printed"));
+    int changes = 0;
+    QObject::connect(&tracker, &JobTracker::changed, [&changes] { ++changes; });
+    const struct {
+        PrinterCondition::State state;
+        QString text;   // in Recent Jobs
+        QString reason; // in JobStatus, beside "completed"
+    } steps[] = {
+        {PrinterCondition::State::PaperOut,
+         QStringLiteral("Delivered \u2014 printer reports: out of paper"),
+         QStringLiteral("Delivered \u2014 printer reports: out of paper")},
+        {PrinterCondition::State::HeadOpen,
+         QStringLiteral("Delivered \u2014 printer reports: print head open"),
+         QStringLiteral("Delivered \u2014 printer reports: print head open")},
+        // No answer says nothing about the labels.
+        {PrinterCondition::State::Unknown,
+         QStringLiteral("Delivered \u2014 printer reports: print head open"),
+         QStringLiteral("Delivered \u2014 printer reports: print head open")},
+        {PrinterCondition::State::Ready, QStringLiteral("Printed"), QString()},
+        // A later problem is not this job's: its labels came out.
+        {PrinterCondition::State::Paused, QStringLiteral("Printed"), QString()},
+    };
+    for (const auto& step : steps) {
+        tracker.notePrinterCondition(Desk, reported(step.state));
+        EXPECT_EQ(tracker.job(key)->stateText(), step.text) << int(step.state);
+        EXPECT_EQ(tracker.statusOfId(4), (std::pair{QStringLiteral("completed"), step.reason}))
+            << int(step.state);
+    }
+    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(notifier.take().isEmpty());
+    EXPECT_FALSE(tracker.hasStuckJob());
+}
+
+TEST_F(Tracker, printerReportConcernsOnlyJobsCompletedJustBefore) {
+    // Completed, and the printer said ready after it: a problem later is not the job's.
+    answer(1, line(4, "completed"));
+    const int reportedReady = follow();
+    ASSERT_TRUE(reachState(reportedReady, State::Printed));
+    tracker.notePrinterCondition(Desk, reported(PrinterCondition::State::Ready));
+    // Completed long before the printer's next report.
+    answer(5, line(5, "completed"));
+    const int longAgo = follow();
+    ASSERT_TRUE(reachState(longAgo, State::Printed));
+    clock.advanceMs(JobTracker::ReportAfterCompletionMs + 1);
+    tracker.notePrinterCondition(Desk, reported(PrinterCondition::State::PaperOut));
+    EXPECT_EQ(tracker.job(reportedReady)->stateText(), QStringLiteral("Printed"));
+    EXPECT_EQ(tracker.job(longAgo)->stateText(), QStringLiteral("Printed"));
+
+    // Completed while the printer is known to be out of paper: delivered at once. One still
+    // waiting for CUPS hears of the printer's problem in its reason.
+    const QString first = submission;
+    const int held = follow();
+    const QString second = submission;
+    const int waiting = follow();
+    answer(6, line(6, "completed", "none", "", first) + line(7, "pending", "none", "", second));
+    ASSERT_TRUE(reachState(held, State::Printed));
+    ASSERT_TRUE(spinUntil([&] { return tracker.job(waiting)->id == 7; }, 3000));
+    EXPECT_EQ(tracker.job(held)->stateText(),
+              QStringLiteral("Delivered \u2014 printer reports: out of paper"));
+    EXPECT_EQ(tracker.statusOfId(7),
+              (std::pair{QStringLiteral("pending"),
+                         QStringLiteral("'Shipping Desk 4' is out of paper")}));
+    // Another queue's report leaves them alone.
+    tracker.notePrinterCondition(QStringLiteral("Back_Room"),
+                                 reported(PrinterCondition::State::Ready));
+    EXPECT_EQ(tracker.statusOfId(6),
+              (std::pair{QStringLiteral("completed"),
+                         QStringLiteral("Delivered \u2014 printer reports: out of paper")}));
+    tracker.notePrinterCondition(Desk, reported(PrinterCondition::State::Ready));
+    EXPECT_EQ(tracker.statusOfId(6), (std::pair{QStringLiteral("completed"), QString()}));
+    EXPECT_EQ(tracker.statusOfId(7), (std::pair{QStringLiteral("pending"), QString()}));
+}
+
 TEST_F(Tracker, jobCupsDoesNotShowIsNotFollowedAndWaitersHearAtOnce) {
     // The previous file's job, of the same name and second: not this submission's.
     answer(1, line(2, "completed", "none", "", QStringLiteral("submission-0")));

@@ -724,6 +724,78 @@ TEST_F(PrintApi, previewThatTheRendererRefusesIsAnError) {
     EXPECT_EQ(printed(), QStringList());
 }
 
+// PrinterStatus names the printer as Print does, asks it through the check it was given and
+// answers once that check has finished.
+TEST_F(PrintApi, printerStatusAnswersOnceThePrinterHasBeenAsked) {
+    QStringList asked;
+    std::function<void(const PrinterCondition&)> finish;
+    const auto start = [&](std::optional<QString> printer, std::optional<QString> token) {
+        HttpRequest request;
+        request.type = QStringLiteral("GET");
+        request.path = QStringLiteral("PrinterStatus");
+        if (printer)
+            request.parameters.set(QStringLiteral("Printer"), *printer);
+        if (token)
+            request.parameters.set(QStringLiteral("Auth-Token"), *token);
+        auto reply = std::make_shared<std::optional<QByteArray>>();
+        api->handle(request, [reply](const QByteArray& answer) {
+            EXPECT_FALSE(reply->has_value()) << "answered twice";
+            *reply = answer;
+        });
+        return reply;
+    };
+    // Without a check no printer can be asked: its state is unknown.
+    EXPECT_EQ(start(QStringLiteral("Shipping Desk"), Token)->value_or("<no reply>"),
+              R"({"Reasons":[],"State":"unknown","Status":"Success"})");
+
+    api = std::make_unique<::PrintApi>(web.app.settings(), web.app.catalog(), web.app.queue(),
+                                       web.downloader, nullptr, nullptr, LabelDrawer{},
+                                       [&](const QString& queue, QObject* context,
+                                           std::function<void(const PrinterCondition&)> done) {
+                                           asked.append(queue);
+                                           EXPECT_EQ(context, api.get());
+                                           finish = std::move(done);
+                                       });
+    const struct {
+        const char* name;
+        std::optional<QString> printer;
+        std::optional<QString> token;
+        QByteArray reply;
+    } refused[] = {
+        {"unknownPrinter", QStringLiteral("Nowhere"), Token, errorJson("Printer Not Connected")},
+        {"noPrinter", std::nullopt, Token, errorJson("No Printer Specified")},
+        {"noToken", QStringLiteral("Shipping Desk"), std::nullopt, errorJson("No Auth Token")},
+        {"wrongToken", QStringLiteral("Shipping Desk"), QStringLiteral("Secret-Token-43"),
+         errorJson("Invalid Auth Token")},
+    };
+    for (const auto& c : refused) {
+        const auto reply = start(c.printer, c.token);
+        EXPECT_EQ(reply->value_or("<no reply>"), c.reply) << c.name;
+    }
+    EXPECT_EQ(asked, QStringList());
+
+    // The name as a client's query carries it, percent-encoded, in any letter case.
+    const auto reply = start(QStringLiteral("shipping%20DESK"), Token);
+    ASSERT_EQ(asked, QStringList{QStringLiteral("Shipping_Desk")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reply->has_value());
+    PrinterCondition paperOut;
+    paperOut.state = PrinterCondition::State::PaperOut;
+    paperOut.reasons = QStringList{QStringLiteral("paper-out"), QStringLiteral("pause")};
+    paperOut.labelsRemaining = 3;
+    std::exchange(finish, {})(paperOut);
+    EXPECT_EQ(reply->value_or("<no reply>"),
+              R"({"LabelsRemaining":3,"Reasons":["paper-out","pause"],"State":"paper-out",)"
+              R"("Status":"Success"})");
+
+    // A printer that did not answer: unknown, and no count is made up.
+    const auto unanswered = start(QStringLiteral("Back Room"), Token);
+    EXPECT_EQ(asked.constLast(), QStringLiteral("Back_Room"));
+    std::exchange(finish, {})(PrinterCondition{});
+    EXPECT_EQ(unanswered->value_or("<no reply>"),
+              R"({"Reasons":[],"State":"unknown","Status":"Success"})");
+}
+
 class PrintApiKeys : public PrintApi {
 protected:
     void SetUp() override {
