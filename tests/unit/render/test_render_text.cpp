@@ -160,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Font 0's cell of h dots has its baseline 3/4 down, the capitals filling the cell above it (the
+// printer's documented baseline), and w stretches the glyphs by w/h.
+TEST(RenderText, scalableFontCapitalsFillTheCellAboveTheBaseline) {
+    struct Case {
+        const char* zpl;
+        QRect ink; // top, height and left exact; width within 2 dots
+    };
+    const QRect wide = RenderTest::inkBounds(picture("^FO10,10^A0N,80,80^FDHHHH^FS"));
+    const Case cases[] = {
+        {"^FO10,10^A0N,80,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FT10,70^A0N,80,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FO10,10^A0N,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FO10,10^A0N,40,40^FDHHHH^FS", {10 + (wide.x() - 10) / 2, 10, wide.width() / 2, 30}},
+        {"^FO10,10^A0N,80,40^FDHHHH^FS", {10 + (wide.x() - 10) / 2, 10, wide.width() / 2, 60}},
+    };
+    // HHHH at 80 dots: four capitals and three gaps, about 2.4 h wide.
+    EXPECT_NEAR(wide.width(), 190, 12);
+    for (const Case& c : cases) {
+        const QRect ink = RenderTest::inkBounds(picture(c.zpl));
+        EXPECT_EQ(ink.top(), c.ink.top()) << c.zpl;
+        EXPECT_EQ(ink.height(), c.ink.height()) << c.zpl;
+        EXPECT_NEAR(ink.left(), c.ink.left(), 1) << c.zpl;
+        EXPECT_NEAR(ink.width(), c.ink.width(), 2) << c.zpl;
+    }
+}
+
 TEST(RenderText, reversedTextLeavesWhiteInTheBox) {
     const QImage image = picture("^FO0,0^GB60,30,30^FS^FO5,5^FR^AAN,9,5^FDHI^FS");
     int white = 0;
