@@ -24,7 +24,8 @@ struct Matrix {
     int gap; // between characters
 };
 
-// The resident bitmap fonts' matrices in dots, as the ZPL command reference lists them.
+// The resident bitmap fonts at 8 dots/mm, as the ZPL guide's font matrix table lists them: the
+// matrix in dots, and the gap that makes up its character size (with the space to the next one).
 constexpr std::array<Matrix, 8> Matrices = {{{'A', 9, 5, 1},
                                              {'B', 11, 7, 2},
                                              {'C', 18, 10, 2},
@@ -102,13 +103,23 @@ std::optional<ZplFont> ZplFont::choose(const FontChoice& choice) {
         high = wide > 0 ? wide : 1;
     if (wide == 0)
         wide = choice.height > 0 ? high : 1;
+    // A matrix is drawn to its cell, as the printer's bitmaps are: the widest capitals fill the
+    // matrix width and the gap follows them; capitals reach the cell's top and stand on the
+    // baseline 3/4 down, leaving the rest of the cell to descenders.
     f.m_font = monospacedFont();
     const QFontMetricsF metrics(f.m_font);
+    QRectF capital = metrics.tightBoundingRect(QStringLiteral("H"));
+    for (const QChar letter : QStringLiteral("AMW"))
+        capital |= metrics.tightBoundingRect(letter);
     f.m_lineHeight = matrix->height * high;
     f.m_advance = (matrix->width + matrix->gap) * wide;
-    f.m_scaleY = f.m_lineHeight / (metrics.ascent() + metrics.descent());
-    f.m_scaleX = f.m_advance / metrics.horizontalAdvance(QLatin1Char('M'));
-    f.m_baseline = metrics.ascent() * f.m_scaleY;
+    f.m_baseline = 0.75 * f.m_lineHeight;
+    f.m_scaleY = f.m_baseline / capital.height();
+    f.m_scaleX = double(matrix->width * wide) / capital.width();
+    f.m_font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              f.m_advance / f.m_scaleX -
+                                  metrics.horizontalAdvance(QLatin1Char('M')));
+    f.m_left = -capital.left();
     return f;
 }
 
@@ -123,7 +134,6 @@ void ZplFont::draw(QPainter& painter, double x, double baseline, const QString& 
     painter.translate(x, baseline);
     painter.scale(m_scaleX, m_scaleY);
     painter.setFont(m_font);
-    // A bitmap font's scale makes the monospaced advance its cell.
-    painter.drawText(QPointF(0, 0), text);
+    painter.drawText(QPointF(m_left, 0), text);
     painter.restore();
 }

@@ -46,4 +46,5 @@ private:
     double m_lineHeight = 0;
     double m_baseline = 0;
     double m_advance = 0; // a bitmap font's cell, 0 for the proportional font
+    double m_left = 0;    // where a bitmap font's glyphs start, in the font's own units
 };
