@@ -56,6 +56,15 @@ ZplFont textFont(const BarcodeSymbol& wanted, double size = 1) {
     return *ZplFont::choose(FontChoice{'A', 9 * magnification, 5 * magnification});
 }
 
+// The printer's EAN and UPC digits: OCR-B (font E) from a module of 3 dots at 8 dots/mm (5 at 12,
+// 9 at 24), font A below that.
+ZplFont retailFont(const BarcodeSymbol& wanted, double size) {
+    const int least = wanted.dotsPerMm >= 24 ? 9 : wanted.dotsPerMm >= 12 ? 5 : 3;
+    if (wanted.module >= least)
+        return *ZplFont::choose(FontChoice{'E', 28, 15});
+    return textFont(wanted, size);
+}
+
 // An EAN or UPC symbol in its standard layout: the longer bars reach `descent` below the others,
 // and the digits stand under the bars (or in a line above them) where the layout puts them,
 // the outer ones beside the bars, outside the field's origin.
@@ -66,7 +75,7 @@ QString drawRetail(LabelCanvas& canvas, const zint_symbol& s, const RetailLayout
     const double descent = layout.descent * m;
     const bool above = wanted.text == BarcodeSymbol::Text::Above;
     const bool withText = wanted.text != BarcodeSymbol::Text::None;
-    const ZplFont font = textFont(wanted);
+    const ZplFont font = retailFont(wanted, 1);
     const double lineTop = above ? 0 : wanted.height;
     struct Placed {
         QString text;
@@ -81,7 +90,7 @@ QString drawRetail(LabelCanvas& canvas, const zint_symbol& s, const RetailLayout
     for (const RetailLayout::Digits& d : layout.digits) {
         if (!withText)
             break;
-        const ZplFont f = textFont(wanted, d.size);
+        const ZplFont f = retailFont(wanted, d.size);
         const double width = f.width(d.text);
         const double x = d.x * m;
         const double left = d.align == 'L' ? x : d.align == 'R' ? x - width : x - width / 2;

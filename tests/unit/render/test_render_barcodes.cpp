@@ -228,6 +228,38 @@ TEST(RenderBarcodeLayout, retailCodesInTheirStandardLayout) {
     }
 }
 
+// EAN and UPC digits in OCR-B (font E, cells of 20 dots) from a module of 3 dots at 8 dots/mm
+// and 5 at 12, in font A magnified by the module below that (cells of 6 dots a module): told by
+// the pitch of the six digits under the left half of an EAN-13.
+TEST(RenderBarcodeLayout, retailDigitsInOcrBFromTheDocumentedModule) {
+    const struct {
+        int module;
+        int dotsPerMm;
+        int pitch;
+    } cases[] = {{2, 8, 12}, {3, 8, 20}, {4, 12, 24}, {5, 12, 20}};
+    for (const auto& c : cases) {
+        const RenderResult r =
+            RenderTest::renderAt("^XA^PW1200^LL600^BY" + QByteArray::number(c.module) +
+                                     "^FO100,100^BEN,60,Y^FD501234567890^FS^XZ",
+                                 c.dotsPerMm);
+        const QImage image = r.labels.value(0);
+        // Under the bars the left group's digits lie between the guards.
+        QList<int> starts;
+        bool before = false;
+        for (int x = 100 + 3 * c.module; x < 100 + 45 * c.module; ++x) {
+            bool ink = false;
+            for (int y = 160; y < 160 + 12 * c.module; ++y)
+                ink = ink || RenderTest::isBlack(image, x, y);
+            if (ink && !before)
+                starts.append(x);
+            before = ink;
+        }
+        ASSERT_EQ(starts.size(), 6) << c.module << " at " << c.dotsPerMm;
+        EXPECT_NEAR((starts.last() - starts.first()) / 5.0, c.pitch, 0.6)
+            << c.module << " at " << c.dotsPerMm;
+    }
+}
+
 // Code 128 subsets as a printer chooses them: subset B unless the data starts another (">;" is
 // subset C, ">9" subset A) or changes to one (">5" to C); only mode A packs digits by itself.
 // The width tells the subsets apart: 11 modules a character, 35 for start, check and stop.
