@@ -43,12 +43,12 @@ a command that draws ZPL labels as PNG pictures (skelvane-zpl-render), and a
 demo with two virtual label printers.")
 # The libraries come from dpkg-shlibdeps; the rest is what Skelvane runs. lpstat and lpoptions
 # (cups-client), lpr (cups-bsd) and ipptool (cups-ipp-utils) are its commands; cups-filters turns
-# a PDF into the raster the label driver prints. The label pictures are drawn with DejaVu Sans
-# Condensed Bold (fonts-dejavu-extra) and DejaVu Sans Mono Bold (fonts-dejavu-core), loaded from
+# a PDF into the raster the label driver prints. The label pictures are drawn with Nimbus Sans
+# Narrow Bold (fonts-urw-base35) and DejaVu Sans Mono Bold (fonts-dejavu-core), loaded from
 # their files; zint's library comes from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "cups-client, cups-bsd, cups-ipp-utils, cups-filters, fonts-dejavu-core, fonts-dejavu-extra")
+    "cups-client, cups-bsd, cups-ipp-utils, cups-filters, fonts-dejavu-core, fonts-urw-base35")
 # A local scheduler with the driver's raster filter (rastertolabel), which the demo's private
 # server uses too.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")

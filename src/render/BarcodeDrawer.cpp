@@ -4,6 +4,7 @@
 #include "render/BarcodeSymbol.h"
 #include "render/FieldPainter.h"
 #include "render/LabelCanvas.h"
+#include "render/RetailLayout.h"
 #include "render/ZplFont.h"
 
 #include <zint.h>
@@ -49,10 +50,91 @@ QList<double> columnEdges(const zint_symbol& s, const BarcodeSymbol& wanted) {
     return edges;
 }
 
-// The interpretation line's font: the bitmap font A, magnified with the module.
-ZplFont textFont(const BarcodeSymbol& wanted) {
-    const int magnification = std::clamp(wanted.module, 1, 10);
+// The interpretation line's font: the bitmap font A, magnified with the module (`size` of it).
+ZplFont textFont(const BarcodeSymbol& wanted, double size = 1) {
+    const int magnification = std::clamp(int(std::lround(wanted.module * size)), 1, 10);
     return *ZplFont::choose(FontChoice{'A', 9 * magnification, 5 * magnification});
+}
+
+// The printer's EAN and UPC digits: OCR-B (font E) from a module of 3 dots at 8 dots/mm (5 at 12,
+// 9 at 24), font A below that.
+ZplFont retailFont(const BarcodeSymbol& wanted, double size) {
+    const int least = wanted.dotsPerMm >= 24 ? 9 : wanted.dotsPerMm >= 12 ? 5 : 3;
+    if (wanted.module >= least)
+        return *ZplFont::choose(FontChoice{'E', 28, 15});
+    return textFont(wanted, size);
+}
+
+// An EAN or UPC symbol in its standard layout: the longer bars reach `descent` below the others,
+// and the digits stand under the bars (or in a line above them) where the layout puts them,
+// the outer ones beside the bars, outside the field's origin.
+QString drawRetail(LabelCanvas& canvas, const zint_symbol& s, const RetailLayout& layout,
+                   const BarcodeSymbol& wanted, const FieldPlacement::Origin& origin, Ink ink) {
+    const double m = wanted.module;
+    const double barsWidth = s.width * m;
+    const double descent = layout.descent * m;
+    const bool above = wanted.text == BarcodeSymbol::Text::Above;
+    const bool withText = wanted.text != BarcodeSymbol::Text::None;
+    const ZplFont font = retailFont(wanted, 1);
+    const double lineTop = above ? 0 : wanted.height;
+    struct Placed {
+        QString text;
+        ZplFont font;
+        double left;
+        double baseline;
+    };
+    QList<Placed> placed;
+    double lead = 0;
+    double trail = 0;
+    double bottom = wanted.height + descent;
+    for (const RetailLayout::Digits& d : layout.digits) {
+        if (!withText)
+            break;
+        const ZplFont f = retailFont(wanted, d.size);
+        const double width = f.width(d.text);
+        const double x = d.x * m;
+        const double left = d.align == 'L' ? x : d.align == 'R' ? x - width : x - width / 2;
+        // Above the bars the digits share one line; below they hang from the bars.
+        const double baseline = above ? font.baseline() : lineTop + d.baseline * m;
+        placed.append({d.text, f, left, baseline});
+        lead = std::max(lead, -left);
+        trail = std::max(trail, left + width - barsWidth);
+        if (!above)
+            bottom = std::max(bottom, baseline + f.lineHeight() - f.baseline());
+    }
+    const double barsTop = above && withText ? font.lineHeight() + m : 0;
+    bottom += barsTop;
+    const double width = lead + barsWidth + trail;
+    // The bars stand where they would without the outer digits.
+    const FieldPlacement barsOnly(barsWidth, bottom, barsTop + wanted.height, wanted.rotation,
+                                  origin);
+    const FieldPlacement whole(width, bottom, barsTop + wanted.height, wanted.rotation, origin);
+    const QPointF shift = barsOnly.transform().mapRect(QRectF(0, 0, barsWidth, bottom)).topLeft() -
+                          whole.transform().mapRect(QRectF(lead, 0, barsWidth, bottom)).topLeft();
+    FieldPlacement::Origin moved = origin;
+    moved.x += shift.x();
+    moved.y += shift.y();
+    const FieldPlacement placement(width, bottom, barsTop + wanted.height, wanted.rotation, moved);
+    FieldPainter painter(canvas, placement);
+    if (!painter.visible())
+        return {};
+    QPainter& p = painter.painter();
+    for (int column = 0; column < s.width;) {
+        if (!isSet(s, 0, column)) {
+            ++column;
+            continue;
+        }
+        int end = column + 1;
+        while (end < s.width && isSet(s, 0, end))
+            ++end;
+        const double height = wanted.height + (layout.longer.value(column) ? descent : 0);
+        p.fillRect(QRectF(lead + column * m, barsTop, (end - column) * m, height), Qt::white);
+        column = end;
+    }
+    for (const Placed& d : placed)
+        d.font.draw(p, lead + d.left, d.baseline, d.text);
+    painter.finish(canvas, ink);
+    return {};
 }
 
 // MaxiCode's hexagons and rings come from zint's own picture of the symbol, brought to the
@@ -102,6 +184,8 @@ QString draw(LabelCanvas& canvas, const BarcodeSymbol& wanted, const FieldPlacem
         return QString::fromLatin1(symbol->errtxt);
     if (wanted.symbology == BARCODE_MAXICODE)
         return drawMaxiCode(canvas, *symbol, origin, ink, wanted.dotsPerMm);
+    if (const std::optional<RetailLayout> retail = RetailLayout::of(*symbol))
+        return drawRetail(canvas, *symbol, *retail, wanted, origin, ink);
     const zint_symbol& s = *symbol;
     const bool matrix = wanted.height <= 0;
     const QList<double> edges = matrix ? QList<double>() : columnEdges(s, wanted);

@@ -24,7 +24,8 @@ struct Matrix {
     int gap; // between characters
 };
 
-// The resident bitmap fonts' matrices in dots, as the ZPL command reference lists them.
+// The resident bitmap fonts at 8 dots/mm, as the ZPL guide's font matrix table lists them: the
+// matrix in dots, and the gap that makes up its character size (with the space to the next one).
 constexpr std::array<Matrix, 8> Matrices = {{{'A', 9, 5, 1},
                                              {'B', 11, 7, 2},
                                              {'C', 18, 10, 2},
@@ -34,17 +35,15 @@ constexpr std::array<Matrix, 8> Matrices = {{{'A', 9, 5, 1},
                                              {'G', 60, 40, 8},
                                              {'H', 21, 13, 6}}};
 
-constexpr auto ScalableFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+constexpr auto ScalableFontFile = "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Bold.otf";
 constexpr auto MonospacedFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
-QFont loaded(const char* path, const QString& family, bool condensed) {
+QFont loaded(const char* path, const QString& family) {
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     QFont font(families.value(0, family));
     font.setPixelSize(ReferencePixels);
     font.setBold(true);
-    if (condensed)
-        font.setStretch(QFont::Condensed);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
@@ -52,19 +51,19 @@ QFont loaded(const char* path, const QString& family, bool condensed) {
 }
 
 const QFont& scalableFont() {
-    static const QFont font = loaded(ScalableFontFile, QStringLiteral("DejaVu Sans"), true);
+    static const QFont font = loaded(ScalableFontFile, QStringLiteral("Nimbus Sans Narrow"));
     return font;
 }
 
 const QFont& monospacedFont() {
-    static const QFont font = loaded(MonospacedFontFile, QStringLiteral("DejaVu Sans Mono"), false);
+    static const QFont font = loaded(MonospacedFontFile, QStringLiteral("DejaVu Sans Mono"));
     return font;
 }
 
 } // namespace
 
 QList<ZplFont::File> ZplFont::files() {
-    return {{QString::fromLatin1(ScalableFontFile), QStringLiteral("fonts-dejavu-extra")},
+    return {{QString::fromLatin1(ScalableFontFile), QStringLiteral("fonts-urw-base35")},
             {QString::fromLatin1(MonospacedFontFile), QStringLiteral("fonts-dejavu-core")}};
 }
 
@@ -80,14 +79,17 @@ QString ZplFont::missingFile(const QList<File>& files) {
 std::optional<ZplFont> ZplFont::choose(const FontChoice& choice) {
     ZplFont f;
     if (choice.name == '0') {
+        // The printer sets the baseline 3/4 down the character cell of h dots, and its capitals
+        // fill the cell above it. Width w stretches the glyphs by w/h from their own shapes (w = h
+        // prints them as designed); one of the two given sets the other.
         f.m_font = scalableFont();
         const QFontMetricsF metrics(f.m_font);
         const int h = choice.height > 0 ? choice.height : choice.width > 0 ? choice.width : 9;
         const int w = choice.width > 0 ? choice.width : h;
-        f.m_scaleY = double(h) / (metrics.ascent() + metrics.descent());
-        f.m_scaleX = f.m_scaleY * double(w) / double(h);
         f.m_lineHeight = h;
-        f.m_baseline = metrics.ascent() * f.m_scaleY;
+        f.m_baseline = 0.75 * h;
+        f.m_scaleY = f.m_baseline / metrics.tightBoundingRect(QStringLiteral("H")).height();
+        f.m_scaleX = f.m_scaleY * double(w) / double(h);
         return f;
     }
     const auto* matrix = std::find_if(Matrices.begin(), Matrices.end(),
@@ -101,13 +103,23 @@ std::optional<ZplFont> ZplFont::choose(const FontChoice& choice) {
         high = wide > 0 ? wide : 1;
     if (wide == 0)
         wide = choice.height > 0 ? high : 1;
+    // A matrix is drawn to its cell, as the printer's bitmaps are: the widest capitals fill the
+    // matrix width and the gap follows them; capitals reach the cell's top and stand on the
+    // baseline 3/4 down, leaving the rest of the cell to descenders.
     f.m_font = monospacedFont();
     const QFontMetricsF metrics(f.m_font);
+    QRectF capital = metrics.tightBoundingRect(QStringLiteral("H"));
+    for (const QChar letter : QStringLiteral("AMW"))
+        capital |= metrics.tightBoundingRect(letter);
     f.m_lineHeight = matrix->height * high;
     f.m_advance = (matrix->width + matrix->gap) * wide;
-    f.m_scaleY = f.m_lineHeight / (metrics.ascent() + metrics.descent());
-    f.m_scaleX = f.m_advance / metrics.horizontalAdvance(QLatin1Char('M'));
-    f.m_baseline = metrics.ascent() * f.m_scaleY;
+    f.m_baseline = 0.75 * f.m_lineHeight;
+    f.m_scaleY = f.m_baseline / capital.height();
+    f.m_scaleX = double(matrix->width * wide) / capital.width();
+    f.m_font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              f.m_advance / f.m_scaleX -
+                                  metrics.horizontalAdvance(QLatin1Char('M')));
+    f.m_left = -capital.left();
     return f;
 }
 
@@ -122,7 +134,6 @@ void ZplFont::draw(QPainter& painter, double x, double baseline, const QString& 
     painter.translate(x, baseline);
     painter.scale(m_scaleX, m_scaleY);
     painter.setFont(m_font);
-    // A bitmap font's scale makes the monospaced advance its cell.
-    painter.drawText(QPointF(0, 0), text);
+    painter.drawText(QPointF(m_left, 0), text);
     painter.restore();
 }

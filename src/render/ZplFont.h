@@ -11,11 +11,11 @@
 
 class QPainter;
 
-// A printer font at its size in dots. Font 0 is scalable and proportional: a condensed bold
-// sans (DejaVu Sans Condensed Bold, from fonts-dejavu-extra) stretched to the height and width
-// asked for. The bitmap fonts A-H are monospaced cells of the printer's matrix sizes, magnified
-// by whole numbers; a monospaced font (DejaVu Sans Mono Bold, fonts-dejavu-core) is fitted to
-// the cell.
+// A printer font at its size in dots. Font 0 is scalable and proportional: a narrow bold
+// Helvetica-like sans (Nimbus Sans Narrow Bold, from fonts-urw-base35, as the printer's CG
+// Triumvirate Bold Condensed) stretched to the height and width asked for. The bitmap fonts A-H
+// are monospaced cells of the printer's matrix sizes, magnified by whole numbers; a monospaced
+// font (DejaVu Sans Mono Bold, fonts-dejavu-core) is fitted to the cell.
 class ZplFont final {
 public:
     // nullopt for a font the renderer does not have (downloaded ones, P-Z, 1-9).
@@ -46,4 +46,5 @@ private:
     double m_lineHeight = 0;
     double m_baseline = 0;
     double m_advance = 0; // a bitmap font's cell, 0 for the proportional font
+    double m_left = 0;    // where a bitmap font's glyphs start, in the font's own units
 };

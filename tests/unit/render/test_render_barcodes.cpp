@@ -39,10 +39,10 @@ const Symbology symbologies[] = {
     {"code93", "^BY%1^BA%2,80,N^FDSKELVANE", ZXing::BarcodeFormat::Code93, "SKELVANE"},
     {"interleaved2of5", "^BY%1^B2%2,80,N^FD12345678", ZXing::BarcodeFormat::ITF, "12345678", true},
     {"codabar", "^BY%1^BK%2,N,80,N^FD123456", ZXing::BarcodeFormat::Codabar, "123456", true},
-    {"ean13", "^BY%1^BE%2,80,N^FD123456789012", ZXing::BarcodeFormat::EAN13, "1234567890128"},
-    {"ean8", "^BY%1^B8%2,80,N^FD1234567", ZXing::BarcodeFormat::EAN8, "12345670"},
-    {"upcA", "^BY%1^BU%2,80,N^FD12345678901", ZXing::BarcodeFormat::UPCA, "123456789012"},
-    {"upcE", "^BY%1^B9%2,80,N^FD0123456", ZXing::BarcodeFormat::UPCE, "01234565"},
+    {"ean13", "^BY%1^BE%2,80,Y^FD123456789012", ZXing::BarcodeFormat::EAN13, "1234567890128"},
+    {"ean8", "^BY%1^B8%2,80,Y^FD1234567", ZXing::BarcodeFormat::EAN8, "12345670"},
+    {"upcA", "^BY%1^BU%2,80,Y^FD12345678901", ZXing::BarcodeFormat::UPCA, "123456789012"},
+    {"upcE", "^BY%1^B9%2,80,Y^FD0123456", ZXing::BarcodeFormat::UPCE, "01234565"},
     {"dataBar", "^BR%2,1,%1,,80^FD0123456789012", ZXing::BarcodeFormat::DataBar, "01234567890128"},
     {"dataBarExpanded", "^BR%2,6,%1,,80^FD(01)09521234543213(3103)000123",
      ZXing::BarcodeFormat::DataBarExpanded, "(01)09521234543213(3103)000123"},
@@ -186,6 +186,78 @@ TEST(RenderBarcodeLayout, interpretationLineBelowOrAboveAndTypesetOnTheBars) {
     EXPECT_EQ(ink("^FT50,160^BCN,60,N^FD1234"), bars);
     // ^BY's height when the command gives none.
     EXPECT_EQ(ink("^BY2,3,33^FO50,100^BCN,,N^FD1234").height(), 33);
+}
+
+// EAN and UPC in their standard layout: the guard bars reach 5 modules below the others, the
+// digits stand in groups under the bars, the first digit (and UPC's last) outside them, and the
+// bars stay at the field's origin. The guards reach down without the line too.
+TEST(RenderBarcodeLayout, retailCodesInTheirStandardLayout) {
+    const struct {
+        const char* field;
+        int modules; // the bars' width
+        bool firstOutside;
+        bool lastOutside;
+    } cases[] = {{"^BEN,60,Y^FD501234567890", 95, true, false},
+                 {"^B8N,60,Y^FD1234567", 67, false, false},
+                 {"^BUN,60,Y^FD01234567890", 95, true, true},
+                 {"^B9N,60,Y^FD0123456", 51, true, true},
+                 {"^BEN,60,N^FD501234567890", 95, false, false}};
+    const int m = 3;
+    for (const auto& c : cases) {
+        const RenderResult r = RenderTest::renderAt(
+            QByteArray("^XA^PW800^LL400^BY3^FO100,100") + c.field + "^FS^XZ", 8);
+        const QImage image = r.labels.value(0);
+        const QRect ink = RenderTest::inkBounds(image);
+        const int barsRight = 100 + c.modules * m - 1;
+        // The left guard: its first bar from the top of the field to 5 modules below the others.
+        EXPECT_TRUE(RenderTest::isBlack(image, 100, 100)) << c.field;
+        EXPECT_TRUE(RenderTest::isBlack(image, 100, 160 + 5 * m - 1)) << c.field;
+        EXPECT_FALSE(RenderTest::isBlack(image, 100, 160 + 5 * m)) << c.field;
+        EXPECT_EQ(ink.top(), 100) << c.field;
+        EXPECT_EQ(ink.left() < 100 - m, c.firstOutside) << c.field;
+        EXPECT_EQ(ink.right() > barsRight + m, c.lastOutside) << c.field;
+        // Data bars stop at the field's height: the row under them has ink only in the guards
+        // and digits, far less than the bars' row.
+        int barsRow = 0;
+        int underRow = 0;
+        for (int x = 100; x <= barsRight; ++x) {
+            barsRow += RenderTest::isBlack(image, x, 159);
+            underRow += RenderTest::isBlack(image, x, 160);
+        }
+        EXPECT_LT(underRow, barsRow / 2) << c.field;
+    }
+}
+
+// EAN and UPC digits in OCR-B (font E, cells of 20 dots) from a module of 3 dots at 8 dots/mm
+// and 5 at 12, in font A magnified by the module below that (cells of 6 dots a module): told by
+// the pitch of the six digits under the left half of an EAN-13.
+TEST(RenderBarcodeLayout, retailDigitsInOcrBFromTheDocumentedModule) {
+    const struct {
+        int module;
+        int dotsPerMm;
+        int pitch;
+    } cases[] = {{2, 8, 12}, {3, 8, 20}, {4, 12, 24}, {5, 12, 20}};
+    for (const auto& c : cases) {
+        const RenderResult r =
+            RenderTest::renderAt("^XA^PW1200^LL600^BY" + QByteArray::number(c.module) +
+                                     "^FO100,100^BEN,60,Y^FD501234567890^FS^XZ",
+                                 c.dotsPerMm);
+        const QImage image = r.labels.value(0);
+        // Under the bars the left group's digits lie between the guards.
+        QList<int> starts;
+        bool before = false;
+        for (int x = 100 + 3 * c.module; x < 100 + 45 * c.module; ++x) {
+            bool ink = false;
+            for (int y = 160; y < 160 + 12 * c.module; ++y)
+                ink = ink || RenderTest::isBlack(image, x, y);
+            if (ink && !before)
+                starts.append(x);
+            before = ink;
+        }
+        ASSERT_EQ(starts.size(), 6) << c.module << " at " << c.dotsPerMm;
+        EXPECT_NEAR((starts.last() - starts.first()) / 5.0, c.pitch, 0.6)
+            << c.module << " at " << c.dotsPerMm;
+    }
 }
 
 // Code 128 subsets as a printer chooses them: subset B unless the data starts another (">;" is

@@ -160,6 +160,87 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// Font 0's cell of h dots has its baseline 3/4 down, the capitals filling the cell above it (the
+// printer's documented baseline), and w stretches the glyphs by w/h.
+TEST(RenderText, scalableFontCapitalsFillTheCellAboveTheBaseline) {
+    struct Case {
+        const char* zpl;
+        QRect ink; // top, height and left exact; width within 2 dots
+    };
+    const QRect wide = RenderTest::inkBounds(picture("^FO10,10^A0N,80,80^FDHHHH^FS"));
+    const Case cases[] = {
+        {"^FO10,10^A0N,80,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FT10,70^A0N,80,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FO10,10^A0N,80^FDHHHH^FS", {wide.x(), 10, wide.width(), 60}},
+        {"^FO10,10^A0N,40,40^FDHHHH^FS", {10 + (wide.x() - 10) / 2, 10, wide.width() / 2, 30}},
+        {"^FO10,10^A0N,80,40^FDHHHH^FS", {10 + (wide.x() - 10) / 2, 10, wide.width() / 2, 60}},
+    };
+    // HHHH at 80 dots: four capitals and three gaps, about 2.4 h wide.
+    EXPECT_NEAR(wide.width(), 190, 12);
+    for (const Case& c : cases) {
+        const QRect ink = RenderTest::inkBounds(picture(c.zpl));
+        EXPECT_EQ(ink.top(), c.ink.top()) << c.zpl;
+        EXPECT_EQ(ink.height(), c.ink.height()) << c.zpl;
+        EXPECT_NEAR(ink.left(), c.ink.left(), 1) << c.zpl;
+        EXPECT_NEAR(ink.width(), c.ink.width(), 2) << c.zpl;
+    }
+}
+
+// Runs of columns with ink: each character's [left, right].
+QList<std::pair<int, int>> inkColumns(const QImage& image) {
+    QList<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            ink = RenderTest::isBlack(image, x, y);
+        if (ink && (runs.isEmpty() || runs.last().second != x - 1))
+            runs.append({x, x});
+        else if (ink)
+            runs.last().second = x;
+    }
+    return runs;
+}
+
+// The bitmap fonts' cells at 8 dots/mm, from the font matrix table of the ZPL guide: the matrix
+// (height x width) and the character size with its gap, as pitch. The widest capital fills the
+// matrix width; capitals reach the cell's top and stand 3/4 of the way down.
+TEST(RenderText, bitmapFontsFollowTheirMatrices) {
+    struct Case {
+        char font;
+        int height;
+        int width;
+        int pitch;
+    };
+    const Case cases[] = {{'A', 9, 5, 6},    {'B', 11, 7, 9},   {'C', 18, 10, 12},
+                          {'D', 18, 10, 12}, {'E', 28, 15, 20}, {'F', 26, 13, 16},
+                          {'G', 60, 40, 48}, {'H', 21, 13, 19}};
+    for (const Case& c : cases) {
+        for (const int magnification : {1, 2}) {
+            const int h = c.height * magnification;
+            const int w = c.width * magnification;
+            const QImage image =
+                RenderTest::renderAt(QStringLiteral("^XA^PW400^LL200^FO10,10^A%1N,%2,%3"
+                                                    "^FDWWW^FS^XZ")
+                                         .arg(QChar::fromLatin1(c.font))
+                                         .arg(h)
+                                         .arg(w)
+                                         .toLatin1(),
+                                     8)
+                    .labels.value(0);
+            const std::string what = std::string(1, c.font) + " x" + std::to_string(magnification);
+            const QRect ink = RenderTest::inkBounds(image);
+            EXPECT_NEAR(ink.top(), 10, 1) << what;
+            EXPECT_NEAR(ink.height(), 0.75 * h, 1) << what;
+            const QList<std::pair<int, int>> columns = inkColumns(image);
+            ASSERT_EQ(columns.size(), 3) << what;
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                EXPECT_NEAR(columns[i].first, 10 + i * c.pitch * magnification, 1) << what;
+                EXPECT_NEAR(columns[i].second - columns[i].first + 1, w, 1) << what;
+            }
+        }
+    }
+}
+
 TEST(RenderText, reversedTextLeavesWhiteInTheBox) {
     const QImage image = picture("^FO0,0^GB60,30,30^FS^FO5,5^FR^AAN,9,5^FDHI^FS");
     int white = 0;
