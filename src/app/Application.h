@@ -17,6 +17,7 @@
 #include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
+#include "printers/PrinterStatusMonitor.h"
 #include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
 #include "settings/SettingsFileWatcher.h"
@@ -75,6 +76,7 @@ public:
     RemoteJobQueue& remoteJobs() { return m_remoteJobs; }
     Alerts& alerts() { return m_alerts; }
     JobTracker& jobTracker() { return m_tracker; }
+    PrinterStatusMonitor& printerStatus() { return m_printerStatus; }
 
 Q_SIGNALS:
     // Start-up is over: the printers are known and dispatches run.
@@ -108,6 +110,7 @@ private:
     RemoteJobQueue m_remoteJobs;
     CupsJobs m_cupsJobs;
     JobTracker m_tracker;
+    PrinterStatusMonitor m_printerStatus;
     PrintRecovery m_recovery;
     QPointer<HttpServer> m_server;
 };

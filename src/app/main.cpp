@@ -141,6 +141,8 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
                          QObject::connect(statusItem, &StatusItem::quitRequested, qApp,
                                           [] { QCoreApplication::exit(0); });
                          connectJobs(app.jobTracker(), *statusItem);
+                         QObject::connect(statusItem->menu(), &QMenu::aboutToShow,
+                                          &app.printerStatus(), &PrinterStatusMonitor::checkAll);
                          connectShowLabel(app, *statusItem);
                      });
 }

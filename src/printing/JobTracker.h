@@ -75,6 +75,8 @@ public:
 
     // The last jobs, newest first.
     QList<TrackedJob> recent() const;
+    // Every job kept: the recent ones and every open one, oldest first.
+    const QList<TrackedJob>& kept() const { return m_jobs; }
     std::optional<TrackedJob> job(int key) const;
     // The state of a job of this run as the web client hears it: {status, reason}.
     std::optional<std::pair<QString, QString>> statusOfId(int id) const;
