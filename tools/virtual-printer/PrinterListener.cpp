@@ -9,7 +9,15 @@
 
 namespace {
 const char* const kBufferProperty = "jobBytes";
+
+// A connection that held nothing but status requests (~HS, ~HQES) asked how the printer stands:
+// it printed nothing.
+bool isStatusRequest(const QByteArray& bytes) {
+    QByteArray rest = bytes.simplified();
+    rest.replace("~HQES", "").replace("~HS", "").replace(" ", "");
+    return !bytes.isEmpty() && rest.isEmpty();
 }
+} // namespace
 
 PrinterListener::PrinterListener(QObject* parent)
     : QObject(parent), m_server(new QTcpServer(this)) {
@@ -72,6 +80,8 @@ void PrinterListener::finishJob(QTcpSocket* socket) {
     QByteArray bytes = socket->property(kBufferProperty).toByteArray();
     bytes.append(socket->readAll());
     socket->deleteLater();
+    if (isStatusRequest(bytes))
+        return;
 
     ++m_jobCount;
     QString path;
