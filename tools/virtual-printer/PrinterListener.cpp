@@ -10,12 +10,13 @@
 namespace {
 const char* const kBufferProperty = "jobBytes";
 
-// A connection that held nothing but status requests (~HS, ~HQES) asked how the printer stands:
-// it printed nothing.
-bool isStatusRequest(const QByteArray& bytes) {
+// A connection that held nothing but status requests (~HS, ~HQES) asked how the printer stands,
+// and one that held nothing at all (a status request given up before it was written) brought
+// nothing to print.
+bool printsNothing(const QByteArray& bytes) {
     QByteArray rest = bytes.simplified();
     rest.replace("~HQES", "").replace("~HS", "").replace(" ", "");
-    return !bytes.isEmpty() && rest.isEmpty();
+    return rest.isEmpty();
 }
 } // namespace
 
@@ -80,7 +81,7 @@ void PrinterListener::finishJob(QTcpSocket* socket) {
     QByteArray bytes = socket->property(kBufferProperty).toByteArray();
     bytes.append(socket->readAll());
     socket->deleteLater();
-    if (isStatusRequest(bytes))
+    if (printsNothing(bytes))
         return;
 
     ++m_jobCount;
