@@ -21,6 +21,25 @@
 namespace {
 Q_LOGGING_CATEGORY(lcWindows, "skelvane.windows", QtWarningMsg)
 
+// Our jobs as the printer status monitor needs them. A job just handed over may be on its way to
+// the printer already: it counts as being sent until CUPS says otherwise.
+QList<QueueJob> queueJobs(const QList<TrackedJob>& jobs) {
+    using Phase = QueueJob::Phase;
+    QList<QueueJob> result;
+    for (const TrackedJob& job : jobs) {
+        Phase phase = Phase::Ended;
+        if (job.state == TrackedJob::State::Printed)
+            phase = Phase::Completed;
+        else if (job.isOpen())
+            phase =
+                job.state == TrackedJob::State::Sent || job.status == QLatin1String("processing")
+                    ? Phase::Sending
+                    : Phase::Waiting;
+        result.append({job.key, job.queue, phase});
+    }
+    return result;
+}
+
 QString usableSupportFolder(const QString& folder) {
     if (folder.isEmpty())
         return SupportFolder::defaultPath();
@@ -44,11 +63,16 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
       m_cupsJobs(shell, m_settings.supportFolder()),
       m_tracker(m_cupsJobs, shell, notifier, m_settings, m_clock,
                 QDir(m_settings.supportFolder()).filePath(QStringLiteral("Jobs"))),
+      m_printerStatus(shell, m_catalog, m_clock, m_settings.supportFolder()),
       m_printerNotices(notifier, m_settings,
                        [this](const QString& queue) { return printerOfQueue(queue); }),
       m_recovery(m_journal, m_cupsJobs, m_afterPrint, m_settings, alerts) {
     m_queue.setTracker(&m_tracker);
+    connect(&m_tracker, &JobTracker::changed, &m_printerStatus,
+            [this] { m_printerStatus.setJobs(queueJobs(m_tracker.kept())); });
     // What a printer says reaches the jobs sent to it and the user.
+    connect(&m_printerStatus, &PrinterStatusMonitor::conditionChanged, this,
+            &Application::printerConditionChanged);
     connect(this, &Application::printerConditionChanged, &m_tracker,
             &JobTracker::notePrinterCondition);
     connect(this, &Application::printerConditionChanged, &m_printerNotices,
@@ -152,19 +176,21 @@ void Application::reopen() {
 
 void Application::showSettings() {
     qCInfo(lcWindows, "settings window shown");
+    m_printerStatus.checkAll();
     Q_EMIT settingsWindowRequested();
 }
 
-PrinterCondition Application::printerCondition(const QString& /*queue*/) const {
-    return {};
+PrinterCondition Application::printerCondition(const QString& queue) const {
+    return m_printerStatus.condition(queue);
 }
 
-void Application::checkPrinters() {}
+void Application::checkPrinters() {
+    m_printerStatus.checkAll();
+}
 
-void Application::checkPrinter(const QString& /*queue*/, QObject* context,
+void Application::checkPrinter(const QString& queue, QObject* context,
                                std::function<void(const PrinterCondition&)> done) {
-    if (context)
-        done(PrinterCondition{});
+    m_printerStatus.check(queue, context, std::move(done));
 }
 
 QString Application::printerOfQueue(const QString& queue) const {

@@ -17,6 +17,7 @@
 #include "printers/CupsJobs.h"
 #include "printers/PrinterCatalog.h"
 #include "printers/PrinterChooser.h"
+#include "printers/PrinterStatusMonitor.h"
 #include "printing/JobTracker.h"
 #include "printing/LabelPrinter.h"
 #include "printing/PrinterProblemNotices.h"
@@ -76,11 +77,11 @@ public:
     RemoteJobQueue& remoteJobs() { return m_remoteJobs; }
     Alerts& alerts() { return m_alerts; }
     JobTracker& jobTracker() { return m_tracker; }
+    PrinterStatusMonitor& printerStatus() { return m_printerStatus; }
 
-    // The printers' own condition, from their status replies. Until the printers are asked,
-    // every one is unknown, asking answers "unknown" at once and nothing changes.
+    // A printer's own condition, from its last status reply; unknown until it has answered.
     PrinterCondition printerCondition(const QString& queue) const;
-    // Asks every printer of ours again (the tray menu opened).
+    // Asks every printer of ours again (the tray menu or the settings window opened).
     void checkPrinters();
     // Asks one printer, when it may be asked, and calls `done` with its answer.
     void checkPrinter(const QString& queue, QObject* context,
@@ -122,6 +123,7 @@ private:
     RemoteJobQueue m_remoteJobs;
     CupsJobs m_cupsJobs;
     JobTracker m_tracker;
+    PrinterStatusMonitor m_printerStatus;
     PrinterProblemNotices m_printerNotices;
     PrintRecovery m_recovery;
     QPointer<HttpServer> m_server;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -132,6 +133,21 @@ std::optional<QList<PaperSizeRef>> readPaperSizes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPPDBytes)
         return std::nullopt;
     return parsePaperSizes(QString::fromUtf8(file.read(kMaxPPDBytes)));
+}
+
+bool drivesZpl(const QString& ppdText) {
+    static const QRegularExpression model(
+        QStringLiteral(R"re(^\*cupsModelNumber:\s*"?(\d+)"?\s*$)re"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = model.match(ppdText);
+    return match.hasMatch() && match.captured(1) == QLatin1String("18");
+}
+
+bool fileDrivesZpl(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPPDBytes)
+        return false;
+    return drivesZpl(QString::fromUtf8(file.read(kMaxPPDBytes)));
 }
 
 } // namespace Ppd

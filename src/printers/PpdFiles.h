@@ -28,4 +28,10 @@ QList<PaperSizeRef> parsePaperSizes(const QString& ppdText);
 // The sizes of the PPD at `path`; absent when it cannot be read or is far too large to be one.
 std::optional<QList<PaperSizeRef>> readPaperSizes(const QString& path);
 
+// Whether a PPD's text drives a ZPL printer: its *cupsModelNumber is the ZPL model of CUPS's
+// label filter (18). Other label languages have other numbers, or none.
+bool drivesZpl(const QString& ppdText);
+// The same for the PPD at `path`; false when it cannot be read.
+bool fileDrivesZpl(const QString& path);
+
 } // namespace Ppd

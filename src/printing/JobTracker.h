@@ -81,6 +81,8 @@ public:
 
     // The last jobs, newest first.
     QList<TrackedJob> recent() const;
+    // Every job kept: the recent ones and every open one, oldest first.
+    const QList<TrackedJob>& kept() const { return m_jobs; }
     std::optional<TrackedJob> job(int key) const;
     // The state of a job of this run as the web client hears it: {status, reason}. The reason
     // of an open job, or of one delivered to a printer that reports a problem, names that problem.
