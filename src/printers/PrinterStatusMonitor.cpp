@@ -25,14 +25,37 @@ void PrinterStatusMonitor::check(const QString& queue, QObject* context,
     if (printer) {
         Watch& watch = m_watches[queue];
         if (watch.asking || (mayAsk(queue) && !recentlyAsked(watch))) {
-            watch.waiters.append({receiver, std::move(done)});
+            watch.waiters.append({receiver, std::move(done), {}});
             if (!watch.asking)
                 ask(queue);
+            return;
+        }
+        if (!mayAsk(queue)) {
+            // A job of ours is being sent: the answer comes from the ask that follows it, or,
+            // should the job take long, from what is known by then.
+            watch.waiters.append(
+                {receiver, std::move(done), m_clock.now().addMSecs(SendingWaitMs)});
+            updateTimer();
             return;
         }
     }
     QTimer::singleShot(0, receiver,
                        [done = std::move(done), known = condition(queue)] { done(known); });
+}
+
+// Answers, with what is known, the checks that waited too long for a job being sent.
+void PrinterStatusMonitor::answerOverdue(Watch& watch, const QString& queue) {
+    const QDateTime now = m_clock.now();
+    QList<Waiter> due;
+    for (qsizetype i = watch.waiters.size() - 1; i >= 0; --i) {
+        const QDateTime by = watch.waiters[i].answerBy;
+        if (by.isValid() && by <= now)
+            due.prepend(watch.waiters.takeAt(i));
+    }
+    for (const Waiter& waiter : due) {
+        if (waiter.context)
+            waiter.done(condition(queue));
+    }
 }
 
 void PrinterStatusMonitor::checkAll() {
@@ -139,16 +162,18 @@ void PrinterStatusMonitor::onAnswer(const QString& queue, const PrinterCondition
 }
 
 void PrinterStatusMonitor::tick() {
-    for (const QString& queue : m_watches.keys())
+    for (const QString& queue : m_watches.keys()) {
+        answerOverdue(m_watches[queue], queue);
         consider(queue);
+    }
     updateTimer();
 }
 
-// The timer runs only while a printer is watched: a job of ours waits on it, or it shows a
-// problem.
+// The timer runs only while a printer is watched: a job of ours waits on it, it shows a
+// problem, or a check waits for its answer.
 void PrinterStatusMonitor::updateTimer() {
     const bool watched = std::any_of(m_watches.cbegin(), m_watches.cend(), [](const Watch& w) {
-        return w.waiting > 0 || w.condition.isProblem();
+        return w.waiting > 0 || w.condition.isProblem() || !w.waiters.isEmpty();
     });
     if (!watched)
         m_timer.stop();

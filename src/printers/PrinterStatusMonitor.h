@@ -31,6 +31,8 @@ public:
     static constexpr qint64 IntervalMs = 5000;
     // How often the monitor looks whether an ask is due, while one may be.
     static constexpr int TickMs = 1000;
+    // How long a check waits for a job being sent to leave, before it answers with what is known.
+    static constexpr int SendingWaitMs = 10'000;
 
     // `scratchFolder`: a private folder where the request for ipptool is written.
     PrinterStatusMonitor(ShellRunner& shell, PrinterCatalog& catalog, const Clock& clock,
@@ -68,6 +70,7 @@ private:
     struct Waiter {
         QPointer<QObject> context;
         std::function<void(const PrinterCondition&)> done;
+        QDateTime answerBy; // set while the ask waits for a job being sent
     };
     struct Watch {
         PrinterCondition condition;
@@ -85,6 +88,7 @@ private:
     bool recentlyAsked(const Watch& watch) const;
     void ask(const QString& queue);
     void onAnswer(const QString& queue, const PrinterCondition& condition);
+    void answerOverdue(Watch& watch, const QString& queue);
     void updateTimer();
     PrinterRef ourPrinter(const QString& queue) const;
 

@@ -139,10 +139,11 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
         << outcome.text.toStdString();
     ASSERT_TRUE(queue->waitForJobs(1));
     EXPECT_EQ(queue->job(0), label);
-    // The printer's own state, asked after the print: this queue's printer cannot be asked.
+    // The printer's own state, asked after the print: the loopback printer answers that it is
+    // ready, once the job has left.
     const QRegularExpression printerState(
         QStringLiteral("<output id=\"printer-state\"[^>]*>([^<]*)</output>"));
-    EXPECT_EQ(printerState.match(outcome.dom).captured(1), QStringLiteral("Unknown"));
+    EXPECT_EQ(printerState.match(outcome.dom).captured(1), QStringLiteral("Ready"));
     // The page and the module came from the second origin.
     EXPECT_TRUE(site.targets().contains("/clients/js/skelvane.js"));
     ASSERT_TRUE(queue->waitUntilSettled());

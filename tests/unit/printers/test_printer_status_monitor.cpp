@@ -13,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTcpServer>
@@ -380,11 +381,12 @@ TEST_F(Monitor, neverConnectsWhileCupsSendsAJobOfOursToThePrinter) {
     monitor.tick();
     monitor.checkAll();
     EXPECT_FALSE(monitor.isAsking(Desk));
+    // A check meanwhile is answered by the ask that follows the jobs.
     std::optional<PrinterCondition> answer;
     port.reply = PaperOutReply;
     monitor.check(Desk, nullptr, [&answer](const PrinterCondition& c) { answer = c; });
-    ASSERT_TRUE(spinUntil([&answer] { return answer.has_value(); }));
-    EXPECT_EQ(answer->state, State::Ready); // the last known
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
 
     // The job has left: the ask its completion brought follows at once.
     jobs({{1, Desk, Phase::Completed}, {2, Desk, Phase::Sending}});
@@ -393,7 +395,23 @@ TEST_F(Monitor, neverConnectsWhileCupsSendsAJobOfOursToThePrinter) {
     EXPECT_TRUE(monitor.isAsking(Desk));
     settle();
     EXPECT_EQ(monitor.condition(Desk).state, State::PaperOut);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->state, State::PaperOut);
     // Connections are taken in order: none was opened while the jobs were sent.
+    EXPECT_EQ(port.connections, 2);
+
+    // A job that stays in CUPS's hands long: the check is answered with what is known.
+    answer.reset();
+    jobs({{3, Desk, Phase::Sending}});
+    monitor.check(Desk, nullptr, [&answer](const PrinterCondition& c) { answer = c; });
+    EXPECT_TRUE(monitor.isTicking());
+    clock.advanceMs(PrinterStatusMonitor::SendingWaitMs - 1);
+    monitor.tick();
+    EXPECT_FALSE(answer.has_value());
+    clock.advanceMs(1);
+    monitor.tick();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->state, State::PaperOut);
     EXPECT_EQ(port.connections, 2);
 }
 
