@@ -153,7 +153,7 @@ TEST_F(WebPageInBrowser, scriptedPrintFromAnotherOriginReachesThePrinterByteForB
 TEST_F(WebPageInBrowser, scriptedPreviewShowsTheLabelAndPrintsNothing) {
     const Outcome outcome = runPage(servicePort(), Token, deskName(), QStringLiteral("preview"));
     EXPECT_EQ(outcome.state, QStringLiteral("previewed"));
-    EXPECT_EQ(outcome.text, QStringLiteral("1 label as %1 would print them.").arg(deskName()));
+    EXPECT_EQ(outcome.text, QStringLiteral("The label as %1 would print it.").arg(deskName()));
     const QRegularExpression image(QStringLiteral(
         "<div id=\"preview\"[^>]*><img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
     const QRegularExpressionMatch match = image.match(outcome.dom);
