@@ -159,9 +159,9 @@ TEST_P(PrinterProblem, isToldAndTheLabelComesOutOnceReady) {
         << printerNotices().join(QLatin1Char('\n')).toStdString();
     // With nothing left to watch the monitor rests: no further ask can tell anything again.
     ASSERT_TRUE(spinUntil([&] { return monitorAtRest(); }, 30000));
+    EXPECT_EQ(webStatus()[QStringLiteral("State")].toString(), QStringLiteral("ready"));
     QCoreApplication::processEvents();
     EXPECT_EQ(printerNotices(), (QStringList{expected, back}));
-    EXPECT_EQ(webStatus()[QStringLiteral("State")].toString(), QStringLiteral("ready"));
     EXPECT_EQ(app->app().printerCondition(queue->queue()).state, PrinterCondition::State::Ready);
 }
 
