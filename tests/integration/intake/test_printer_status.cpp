@@ -198,12 +198,31 @@ TEST_F(PrinterStatusEndToEnd, printerThatNeverAnswersStatusPrintsAndStaysUnknown
     EXPECT_EQ(printerNotices(), QStringList());
 }
 
+// For tests that watch every connection the printer sees: a CUPS server of their own, since an
+// application of another test process asks every label printer on its server when it opens its
+// settings window.
+class PrinterStatusAlone : public PrinterStatusEndToEnd {
+protected:
+    void SetUp() override {
+        SKELVANE_REQUIRE_CUPS();
+        cups = std::make_unique<Rig::PrivateCups>();
+        ASSERT_TRUE(cups->ok());
+        PrinterStatusEndToEnd::SetUp();
+    }
+    void TearDown() override {
+        PrinterStatusEndToEnd::TearDown();
+        cups.reset();
+    }
+
+    std::unique_ptr<Rig::PrivateCups> cups;
+};
+
 // Jobs sent while the printer is asked again and again: each arrives whole, no ask is taken for
 // a job, and the printer never has an ask open while a job comes in, nor the other way round.
 // The jobs are held until all are in, so that CUPS sends them back to back, and the job list is
 // read often, so that one job may be seen completed while the next is being sent (the moment an
 // ask after a job must wait for).
-TEST_F(PrinterStatusEndToEnd, statusAsksAndJobsNeverMeetOnThePrinter) {
+TEST_F(PrinterStatusAlone, statusAsksAndJobsNeverMeetOnThePrinter) {
     tracker().setPollInterval(50);
     QList<QByteArray> labels;
     QList<int> keys;
@@ -254,7 +273,7 @@ TEST_F(PrinterStatusEndToEnd, statusAsksAndJobsNeverMeetOnThePrinter) {
 }
 
 // With no job open and no problem shown the printer is left alone.
-TEST_F(PrinterStatusEndToEnd, idlePrinterIsNotAsked) {
+TEST_F(PrinterStatusAlone, idlePrinterIsNotAsked) {
     EXPECT_EQ(connectionsOpened, 0) << "asked at start-up";
     const int key = print(QStringLiteral("idle.zpl"), zpl("idle"));
     ASSERT_TRUE(spinUntil([&] { return job(key).state == TrackedJob::State::Printed; }, 60000));
@@ -268,7 +287,12 @@ TEST_F(PrinterStatusEndToEnd, idlePrinterIsNotAsked) {
     // of a watched printer, so that a timer left running would have asked within it.
     spinUntil([] { return false; },
               int(PrinterStatusMonitor::IntervalMs + 2 * PrinterStatusMonitor::TickMs));
-    EXPECT_EQ(connectionsOpened, before);
+    ASSERT_TRUE(spinUntil(
+        [&] { return queue->printer().connections().size() == connectionsOpened; }, 10000));
+    QStringList log;
+    for (const PrinterListener::Connection& connection : queue->printer().connections())
+        log.append(PrinterListener::logLine(connection));
+    EXPECT_EQ(connectionsOpened, before) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(monitor().isTicking());
 }
 
