@@ -67,6 +67,40 @@ QString numberProblem(const QString& key, const NumberRule* rule) {
         .arg(rule->highest);
 }
 
+// Texts with a form of their own; an empty text is always taken (the setting is off).
+struct TextRule {
+    QStringView key;
+    const char* pattern;
+    const char* takes;
+};
+
+const std::array<TextRule, 2>& textRules() {
+    static const std::array<TextRule, 2> rules{{
+        {u"Broker_URL", R"(^mqtts?://[A-Za-z0-9.-]{1,253}(:[0-9]{1,5})?/?$)",
+         "mqtt://HOST:PORT or mqtts://HOST:PORT"},
+        // The name becomes a part of topics and of the client id: nothing that could widen either.
+        {u"Broker_Station", R"(^[A-Za-z0-9_-]{1,64}$)",
+         "1 to 64 letters A to Z, digits, \"_\" or \"-\""},
+    }};
+    return rules;
+}
+
+QString textProblem(const QString& key, const QString& text) {
+    for (const TextRule& rule : textRules()) {
+        if (!TextRules::equalsNoCase(rule.key, key) || text.isEmpty())
+            continue;
+        const QRegularExpression form(QString::fromLatin1(rule.pattern));
+        const QRegularExpressionMatch match = form.match(text);
+        // A port is 1 to 65535.
+        const bool portFits =
+            match.captured(1).isEmpty() ||
+            (match.captured(1).mid(1).toInt() >= 1 && match.captured(1).mid(1).toInt() <= 65535);
+        if (!match.hasMatch() || !portFits)
+            return QStringLiteral("%1 takes %2").arg(key, QString::fromLatin1(rule.takes));
+    }
+    return {};
+}
+
 Typed refused(const QString& problem, const QString& text) {
     return {QVariant(), QStringLiteral("%1, not \"%2\"").arg(problem, text)};
 }
@@ -94,6 +128,8 @@ Typed typed(const QString& key, const QString& text) {
         // A line break would end the entry inside the file and start another.
         if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
             return {QVariant(), QStringLiteral("%1 takes a single line of text").arg(key)};
+        if (const QString problem = textProblem(key, text); !problem.isEmpty())
+            return refused(problem, text);
         return {text, {}};
     }
 }

@@ -24,6 +24,15 @@ QString knownSpelling(const QString& key) {
     return {};
 }
 
+// What "get" and "list" show of a value: a password only as whether it is set, so that it does
+// not end up on a screen, in a terminal's scroll-back or in a support request.
+QString shownText(const QString& key, const QVariant& value) {
+    const QString text = SettingValue::toText(value);
+    if (TextRules::equalsNoCase(key, u"Broker_Password") && !text.isEmpty())
+        return QStringLiteral("********");
+    return text;
+}
+
 QString unknownKey(const QString& key) {
     return QStringLiteral(
                "There is no setting \"%1\". \"skelvane config list\" shows the settings.")
@@ -43,6 +52,7 @@ QString SettingsCommand::usage() const {
                "as KEY takes\n"
                "  new-token      stores a new web-service token (WebService_Token) and prints it\n"
                "  list           prints every setting as KEY:VALUE, one per line\n"
+               "Broker_Password shows as ******** once set.\n"
                "Keys match in any letter case; a key the file lacks shows the value Skelvane "
                "takes without it.\n"
                "The settings file is %1; a running Skelvane takes a change at once.")
@@ -101,7 +111,7 @@ int SettingsCommand::get(const QString& key, QByteArray& out) {
         m_alerts.show(unknownKey(key));
         return Failed;
     }
-    out += shown.text(key).toUtf8() + '\n';
+    out += shownText(key, shown.value(key)).toUtf8() + '\n';
     return 0;
 }
 
@@ -110,7 +120,7 @@ int SettingsCommand::list(QByteArray& out) {
     if (!current(shown))
         return Failed;
     for (const auto& [key, value] : shown.entries())
-        out += (key + QLatin1Char(':') + SettingValue::toText(value)).toUtf8() + '\n';
+        out += (key + QLatin1Char(':') + shownText(key, value)).toUtf8() + '\n';
     return 0;
 }
 

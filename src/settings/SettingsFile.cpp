@@ -40,6 +40,12 @@ SettingsMap knownKeys() {
     p.set(QStringLiteral("forceSize"), false);
     p.set(QStringLiteral("TranslateExact"), false);
     p.set(QStringLiteral("showJobProblems"), true);
+    // Central printing through a broker: off while Broker_URL or Broker_Station is empty.
+    p.set(QStringLiteral("Broker_URL"), QString());
+    p.set(QStringLiteral("Broker_Station"), QString());
+    p.set(QStringLiteral("Broker_User"), QString());
+    p.set(QStringLiteral("Broker_Password"), QString());
+    p.set(QStringLiteral("Broker_CAFile"), QString());
     return p;
 }
 

@@ -95,7 +95,10 @@ bool SettingsStore::save() {
         return false;
     QSaveFile file(filePath());
     const QByteArray content = SettingsFile::serialize(m_values);
+    // The new file takes the old one's mode; a password narrows it before the file is in place.
+    const bool secret = !brokerPassword().isEmpty();
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        (secret && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
         !file.commit()) {
         m_alerts.show(QStringLiteral("Could not save the settings file %1: %2")
                           .arg(file.fileName(), file.errorString()));
@@ -251,4 +254,28 @@ bool SettingsStore::showJobProblems() const {
 
 bool SettingsStore::showNotifications() const {
     return m_values.boolean(QStringLiteral("showNotifications"));
+}
+
+QString SettingsStore::brokerUrl() const {
+    return m_values.text(QStringLiteral("Broker_URL"));
+}
+
+QString SettingsStore::brokerStation() const {
+    return m_values.text(QStringLiteral("Broker_Station"));
+}
+
+QString SettingsStore::brokerUser() const {
+    return m_values.text(QStringLiteral("Broker_User"));
+}
+
+QString SettingsStore::brokerPassword() const {
+    return m_values.text(QStringLiteral("Broker_Password"));
+}
+
+QString SettingsStore::brokerCaFile() const {
+    return m_values.text(QStringLiteral("Broker_CAFile"));
+}
+
+bool SettingsStore::centralPrinting() const {
+    return !brokerUrl().isEmpty() && !brokerStation().isEmpty();
 }

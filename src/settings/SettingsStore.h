@@ -35,7 +35,8 @@ public:
     // lines all end with a carriage return is read; another keeps the defaults (and is told).
     LoadResult load();
     // Rewrites the settings file; the new file replaces the old one in a single rename, so a
-    // failed save leaves the previous settings intact. False (after telling the user) on failure.
+    // failed save leaves the previous settings intact. Once it holds the broker password, only its
+    // owner may read it (mode 0600). False (after telling the user) on failure.
     bool save();
     // Reads the file again after it changed on disk: when it parses and differs from what this
     // store last read or wrote, each key it holds takes its value, and each key whose value that
@@ -90,6 +91,15 @@ public:
     bool webService() const;
     qint64 webServicePort() const;
     QString webServiceToken() const;
+
+    // Central printing
+    QString brokerUrl() const;
+    QString brokerStation() const;
+    QString brokerUser() const;
+    QString brokerPassword() const;
+    QString brokerCaFile() const;
+    // On when both a broker and the station's name are set.
+    bool centralPrinting() const;
 
     // Display
     qint64 displayStyle() const;

@@ -142,6 +142,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     QStringLiteral("SelectedPrinter takes a single line of text.")},
+        CommandCase{"setABroker", Edited, words("set broker_url mqtts://broker.example:8883"), 0,
+                    "", "Broker_URL:mqtts://broker.example:8883"},
+        CommandCase{"setABrokerWithoutAPort", Edited, words("set Broker_URL mqtt://10.0.0.5"), 0,
+                    "", "Broker_URL:mqtt://10.0.0.5"},
+        // An empty text turns central printing off; empty texts are not written.
+        CommandCase{"setNoBroker",
+                    Edited,
+                    {QStringLiteral("set"), QStringLiteral("Broker_URL"), {}},
+                    0,
+                    "",
+                    "WebService_Port:7001"},
+        CommandCase{"setABrokerOfTheWeb", Edited, words("set Broker_URL http://broker:1883"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_URL takes mqtt://HOST:PORT or mqtts://HOST:PORT, not "
+                                   "\"http://broker:1883\".")},
+        CommandCase{"setABrokerPortAbove65535", Edited, words("set Broker_URL mqtt://b:65536"),
+                    SettingsCommand::Failed, "", "", QStringLiteral("Broker_URL takes mqtt://")},
+        CommandCase{"setABrokerWithAPath", Edited, words("set Broker_URL mqtt://b:1883/x"),
+                    SettingsCommand::Failed, "", "", QStringLiteral("Broker_URL takes mqtt://")},
+        CommandCase{"setAStation", Edited, words("set Broker_Station Pack-07_b"), 0, "",
+                    "Broker_Station:Pack-07_b"},
+        CommandCase{"setAStationOf64Letters",
+                    Edited,
+                    {QStringLiteral("set"), QStringLiteral("Broker_Station"), QString(64, u'a')},
+                    0,
+                    "",
+                    "Broker_Station:" + QByteArray(64, 'a')},
+        CommandCase{"setAStationOf65Letters",
+                    Edited,
+                    {QStringLiteral("set"), QStringLiteral("Broker_Station"), QString(65, u'a')},
+                    SettingsCommand::Failed,
+                    "",
+                    "",
+                    QStringLiteral("Broker_Station takes 1 to 64")},
+        // A wildcard or a level in the name would reach other stations' topics.
+        CommandCase{"setAStationWithAWildcard", Edited, words("set Broker_Station pack/#"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Station takes 1 to 64 letters A to Z, digits, \"_\" or "
+                                   "\"-\", not \"pack/#\".")},
+        CommandCase{"setAStationWithAPlus", Edited, words("set Broker_Station a+b"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Station takes 1 to 64")},
+        CommandCase{"setAPassword", Edited, words("set Broker_Password s3cret:x"), 0, "",
+                    "Broker_Password:s3cret:x"},
+        CommandCase{"getASetPasswordMasked", "Broker_Password:s3cret\r",
+                    words("get broker_password"), 0, "********\n"},
+        CommandCase{"getAnUnsetPassword", Edited, words("get Broker_Password"), 0, "\n"},
         CommandCase{"setAnUnknownKey", Edited, words("set Nonsense 1"), SettingsCommand::Failed, "",
                     "", NoSuchKey},
         CommandCase{"setAKeyOnlyTheFileKnows", Edited, words("set FutureKey x"),
@@ -186,9 +233,18 @@ TEST(SettingsCommand, listPrintsEverySettingAsTheProgramTakesIt) {
                                 "WebService_Port:7001\nWebService_Token:\nDisplayStyle:0\n"
                                 "skipincompatible:True\nFromDPI:0\nToDPI:0\nforceSize:False\n"
                                 "TranslateExact:False\nshowJobProblems:True\n"
-                                "FutureKey:some value\n"));
+                                "Broker_URL:\nBroker_Station:\nBroker_User:\nBroker_Password:\n"
+                                "Broker_CAFile:\nFutureKey:some value\n"));
     EXPECT_EQ(readAll(f.path()), Edited);
     EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+TEST(SettingsCommand, listMasksThePasswordOnly) {
+    CommandFolder f("Broker_User:pack-07\rBroker_Password:s3cret\r");
+    EXPECT_EQ(f.run(words("list")), 0);
+    EXPECT_TRUE(f.out.contains("\nBroker_User:pack-07\n")) << f.out.constData();
+    EXPECT_TRUE(f.out.contains("\nBroker_Password:********\n")) << f.out.constData();
+    EXPECT_FALSE(f.out.contains("s3cret")) << f.out.constData();
 }
 
 TEST(SettingsCommand, newTokenIsStoredPrintedAndNewEachTime) {

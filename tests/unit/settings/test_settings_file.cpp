@@ -256,6 +256,44 @@ TEST(SettingsStore, typedReadersFollowTheFileRules) {
     EXPECT_TRUE(f.store.skipIncompatible());
 }
 
+struct ModeCase {
+    const char* name;
+    QByteArray file;
+    const char* key;
+    const char* value;
+    bool ownerOnly;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsFileMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SettingsFileMode, onlyTheOwnerReadsAFileWithThePassword) {
+    const ModeCase& c = GetParam();
+    StoreFolder f;
+    f.writeSettings(c.file);
+    ASSERT_TRUE(QFile::setPermissions(f.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+    ASSERT_EQ(f.store.load(), SettingsStore::LoadResult::Loaded);
+    f.store.setValue(QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+    ASSERT_TRUE(f.store.save());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(f.path()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.ownerOnly ? 0600u : 0644u);
+    EXPECT_TRUE(f.alerts.take().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFileMode,
+    ::testing::Values(ModeCase{"passwordSet", DefaultsFile, "Broker_Password", "s3cret", true},
+                      ModeCase{"otherKeyBesideAPassword", "Broker_Password:s3cret\r", "Broker_User",
+                               "pack-07", true},
+                      ModeCase{"noPassword", DefaultsFile, "Broker_User", "pack-07", false},
+                      ModeCase{"emptyPassword", DefaultsFile, "Broker_Password", "", false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST(SettingsFile, laterLineReplacesEarlierInAnyLetterCase) {
     SettingsMap prefs = SettingsFile::defaults();
     SettingsFile::readInto(prefs, "skipIncompatible:True\rskipincompatible:False\r");
