@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/BrokerConnection.h"
+
+#include "platform/Clock.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QSocketNotifier>
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+void initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString errorText(int code) {
+    return QString::fromUtf8(mosquitto_strerror(code));
+}
+
+} // namespace
+
+BrokerConnection::BrokerConnection(const Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock) {
+    initLibrary();
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &BrokerConnection::tick);
+}
+
+BrokerConnection::~BrokerConnection() {
+    unwatchSocket();
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+    if (m_client)
+        mosquitto_destroy(m_client);
+}
+
+void BrokerConnection::start(const BrokerOptions& options) {
+    stop();
+    m_options = options;
+    m_problem.clear();
+    m_nextDelayMs = FirstRetryMs;
+    const QByteArray id = m_options.clientId().toUtf8();
+    // Clean session off: the broker keeps the subscription and the jobs queued while away.
+    m_client = mosquitto_new(id.constData(), false, this);
+    if (!m_client) {
+        m_problem = QStringLiteral("The connection to the broker could not be set up.");
+        setState(State::Off);
+        return;
+    }
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(m_client, &BrokerConnection::onConnect);
+    mosquitto_disconnect_callback_set(m_client, &BrokerConnection::onDisconnect);
+    mosquitto_message_callback_set(m_client, &BrokerConnection::onMessage);
+    // libmosquitto's own retries would sleep; this class retries from tick().
+    mosquitto_reconnect_delay_set(m_client, 1, 60, true);
+    if (!m_options.user.isEmpty())
+        mosquitto_username_pw_set(
+            m_client, m_options.user.toUtf8().constData(),
+            m_options.password.isEmpty() ? nullptr : m_options.password.toUtf8().constData());
+    const QByteArray stateTopic = m_options.topic("state").toUtf8();
+    mosquitto_will_set(m_client, stateTopic.constData(), 7, "offline", 1, true);
+    if (m_options.tls) {
+        const QByteArray caFile = m_options.caFile.toUtf8();
+        const int rc = m_options.caFile.isEmpty()
+                           ? mosquitto_int_option(m_client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+                           : mosquitto_tls_set(m_client, caFile.constData(), nullptr, nullptr,
+                                               nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            m_problem = QStringLiteral("The broker's certificate authorities in \"%1\" could not "
+                                       "be used: %2")
+                            .arg(m_options.caFile, errorText(rc));
+            setState(State::Off);
+            return;
+        }
+    }
+    m_timer.start();
+    m_retryAt = m_clock.now();
+    tick();
+}
+
+void BrokerConnection::stop() {
+    m_timer.stop();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
+    if (m_client) {
+        if (m_state == State::Online) {
+            // A clean leave sends no will: say it ourselves.
+            const QByteArray topic = m_options.topic("state").toUtf8();
+            mosquitto_publish(m_client, nullptr, topic.constData(), 7, "offline", 1, true);
+            mosquitto_disconnect(m_client);
+        }
+        unwatchSocket();
+        mosquitto_destroy(m_client);
+        m_client = nullptr;
+    }
+    setState(State::Off);
+}
+
+bool BrokerConnection::publish(const char* leaf, const QByteArray& payload, bool retain) {
+    if (m_state != State::Online)
+        return false;
+    const QByteArray topic = m_options.topic(leaf).toUtf8();
+    const int rc = mosquitto_publish(m_client, nullptr, topic.constData(), int(payload.size()),
+                                     payload.constData(), 1, retain);
+    checkWrite();
+    return rc == MOSQ_ERR_SUCCESS;
+}
+
+void BrokerConnection::tick() {
+    if (!m_client)
+        return;
+    if (m_state == State::Online || m_state == State::Connecting) {
+        // Sends the keep-alive ping when due and notices a broker that stopped answering.
+        const int rc = mosquitto_loop_misc(m_client);
+        if (rc != MOSQ_ERR_SUCCESS && m_state != State::Waiting)
+            lost(errorText(rc));
+        checkWrite();
+        return;
+    }
+    if (m_state == State::Waiting && m_clock.now() < m_retryAt)
+        return;
+    if (m_state == State::Resolving)
+        return;
+    setState(State::Resolving);
+    // libmosquitto would look the name up itself and wait for the answer: look it up here first.
+    m_lookupId = QHostInfo::lookupHost(m_options.host, this, [this](const QHostInfo& info) {
+        m_lookupId = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            m_problem = QStringLiteral("The broker \"%1\" was not found: %2")
+                            .arg(m_options.host, info.errorString());
+            waitToRetry();
+            return;
+        }
+        // Over TLS the name is what the certificate is checked against; it is now in the
+        // resolver's cache. Without TLS the address found is used as it is.
+        connectTo(m_options.tls ? m_options.host : info.addresses().constFirst().toString());
+    });
+}
+
+void BrokerConnection::connectTo(const QString& address) {
+    unwatchSocket();
+    setState(State::Connecting);
+    const QByteArray host = address.toUtf8();
+    const int rc = mosquitto_connect_async(m_client, host.constData(), m_options.port,
+                                           m_options.keepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_CONN_PENDING) {
+        m_problem = QStringLiteral("Could not connect to the broker at %1:%2: %3")
+                        .arg(m_options.host)
+                        .arg(m_options.port)
+                        .arg(errorText(rc));
+        waitToRetry();
+        return;
+    }
+    watchSocket();
+}
+
+void BrokerConnection::watchSocket() {
+    const int socket = mosquitto_socket(m_client);
+    if (socket < 0)
+        return;
+    m_read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(m_read.get(), &QSocketNotifier::activated, this, &BrokerConnection::readable);
+    m_write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+    connect(m_write.get(), &QSocketNotifier::activated, this, &BrokerConnection::writable);
+    checkWrite();
+}
+
+void BrokerConnection::unwatchSocket() {
+    // The notifiers may be the ones whose signal is running now: they go once it returns.
+    for (auto* notifier : {&m_read, &m_write}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
+    }
+}
+
+void BrokerConnection::readable() {
+    if (!m_client)
+        return;
+    const int rc = mosquitto_loop_read(m_client, 1);
+    if (rc != MOSQ_ERR_SUCCESS && (m_state == State::Online || m_state == State::Connecting))
+        lost(errorText(rc));
+    checkWrite();
+}
+
+void BrokerConnection::writable() {
+    if (!m_client)
+        return;
+    const int rc = mosquitto_loop_write(m_client, 1);
+    if (rc != MOSQ_ERR_SUCCESS && (m_state == State::Online || m_state == State::Connecting))
+        lost(errorText(rc));
+    checkWrite();
+}
+
+void BrokerConnection::checkWrite() {
+    if (m_write && m_client)
+        m_write->setEnabled(mosquitto_want_write(m_client));
+}
+
+void BrokerConnection::onConnect(mosquitto*, void* self, int result) {
+    static_cast<BrokerConnection*>(self)->connected(result);
+}
+
+void BrokerConnection::connected(int result) {
+    if (result != 0) {
+        m_problem = QStringLiteral("The broker refused the connection: %1")
+                        .arg(QString::fromUtf8(mosquitto_connack_string(result)));
+        unwatchSocket();
+        mosquitto_disconnect(m_client);
+        waitToRetry();
+        return;
+    }
+    m_problem.clear();
+    m_nextDelayMs = FirstRetryMs;
+    setState(State::Online);
+    const QByteArray jobs = m_options.topic("jobs").toUtf8();
+    mosquitto_subscribe(m_client, nullptr, jobs.constData(), 1);
+    publish("state", QByteArrayLiteral("online"), true);
+}
+
+void BrokerConnection::onDisconnect(mosquitto*, void* self, int result) {
+    auto* connection = static_cast<BrokerConnection*>(self);
+    if (connection->m_state == State::Online || connection->m_state == State::Connecting)
+        connection->lost(errorText(result == 0 ? MOSQ_ERR_CONN_LOST : result));
+}
+
+void BrokerConnection::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* connection = static_cast<BrokerConnection*>(self);
+    Q_EMIT connection->jobReceived(
+        message->mid, QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+}
+
+void BrokerConnection::lost(const QString& why) {
+    if (m_problem.isEmpty())
+        m_problem = QStringLiteral("The connection to the broker was lost: %1").arg(why);
+    unwatchSocket();
+    waitToRetry();
+}
+
+void BrokerConnection::waitToRetry() {
+    m_retryAt = m_clock.now().addMSecs(m_nextDelayMs);
+    m_nextDelayMs = std::min(m_nextDelayMs * 2, LastRetryMs);
+    setState(State::Waiting);
+}
+
+void BrokerConnection::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
