@@ -88,6 +88,9 @@ public:
                       std::function<void(const PrinterCondition&)> done);
     // The description users know a queue by; the queue's own name when the catalog has none.
     QString printerOfQueue(const QString& queue) const;
+    // How the station's connection to its broker stands, in words for the Connections pane:
+    // "Off", "Connecting to HOST…", "Online", "Offline: WHY; trying again at HH:MM:SS".
+    QString centralPrintingState() const { return m_centralState; }
 
 Q_SIGNALS:
     // Start-up is over: the printers are known and dispatches run.
@@ -97,6 +100,8 @@ Q_SIGNALS:
     void statusItemWanted(bool wanted);
     // A printer of ours reported a condition other than the last one.
     void printerConditionChanged(const QString& queue, const PrinterCondition& condition);
+    // centralPrintingState() changed.
+    void centralPrintingStateChanged(const QString& text);
 
 private:
     void onPrintersKnown(bool firstRun);
@@ -127,4 +132,5 @@ private:
     PrinterProblemNotices m_printerNotices;
     PrintRecovery m_recovery;
     QPointer<HttpServer> m_server;
+    QString m_centralState = QStringLiteral("Off");
 };

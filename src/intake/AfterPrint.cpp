@@ -26,6 +26,8 @@ AfterPrint::Fate AfterPrint::apply(PrintOrigin origin, const QString& path,
         if (m_settings.moveOrDeleteDropped())
             return moveOrDelete(path);
         return removed(path);
+    case PrintOrigin::Station:
+        return liesIn(path, m_stationFolder) ? removed(path) : Fate{};
     case PrintOrigin::Dropped:
     case PrintOrigin::WebRequest:
         if (m_settings.moveOrDeleteDropped())
@@ -52,6 +54,13 @@ bool AfterPrint::isDisposable(const QString& path) {
             return true;
     }
     return false;
+}
+
+bool AfterPrint::liesIn(const QString& path, const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !parent.isEmpty() && parent == QDir(folder).canonicalPath();
 }
 
 void AfterPrint::tellKept(const QString& path, const QString& why) {

@@ -14,7 +14,8 @@ class SettingsStore;
 // deleted, and dropped files are moved or deleted only when "movDelDropped" is on. A file that
 // changed since it was printed is new work and stays. A link names its file, and links come from
 // web pages: a remote job's file is removed only when it lies in the temporary or the download
-// folder, where our downloads and a browser's go.
+// folder, where our downloads and a browser's go. A station job's file is the station's own copy
+// and is removed once printed, only from the station's spool folder.
 class AfterPrint {
 public:
     // What became of the file: the end-of-batch notification tells it.
@@ -36,6 +37,12 @@ public:
     // Whether `path` lies in the temporary or the download folder, links and ".." resolved.
     static bool isDisposable(const QString& path);
 
+    // Where station jobs are spooled; empty: no file is a station job's.
+    void setStationFolder(const QString& folder) { m_stationFolder = folder; }
+    const QString& stationFolder() const { return m_stationFolder; }
+    // Whether `path` lies in `folder` itself, links and ".." resolved.
+    static bool liesIn(const QString& path, const QString& folder);
+
 private:
     // Deletes the file; kept when it is still there.
     static Fate removed(const QString& path);
@@ -44,4 +51,5 @@ private:
     const SettingsStore& m_settings;
     Alerts& m_alerts;
     const Clock& m_clock;
+    QString m_stationFolder;
 };

@@ -21,6 +21,9 @@ QString of(const QString& fileName, PrintOrigin origin, qsizetype moreFiles) {
     case PrintOrigin::WebRequest:
         title += QStringLiteral(" (from a web page)");
         break;
+    case PrintOrigin::Station:
+        title += QStringLiteral(" (from central printing)");
+        break;
     }
     return title;
 }

@@ -27,6 +27,8 @@ QString originName(PrintOrigin origin) {
         return QStringLiteral("Link");
     case PrintOrigin::WebRequest:
         return QStringLiteral("Web Request");
+    case PrintOrigin::Station:
+        return QStringLiteral("Central Printing");
     }
     return {};
 }

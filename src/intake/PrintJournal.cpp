@@ -38,8 +38,8 @@ PrintJournal::Entry fromJson(const QJsonObject& object) {
     entry.identity.inode = object.value(QStringLiteral("inode")).toString().toULongLong();
     entry.identity.device = object.value(QStringLiteral("device")).toString().toULongLong();
     const qint64 origin = object.value(QStringLiteral("origin")).toInteger();
-    entry.origin = origin >= 0 && origin <= qint64(PrintOrigin::WebRequest) ? PrintOrigin(origin)
-                                                                            : PrintOrigin::Dropped;
+    entry.origin = origin >= 0 && origin <= qint64(PrintOrigin::Station) ? PrintOrigin(origin)
+                                                                         : PrintOrigin::Dropped;
     entry.queue = object.value(QStringLiteral("queue")).toString();
     entry.submission = object.value(QStringLiteral("submission")).toString();
     entry.submittedAt =

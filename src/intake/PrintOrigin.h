@@ -9,4 +9,6 @@ enum class PrintOrigin : qint64 {
     WatchFolder = 1,
     RemoteJob = 2,
     WebRequest = 3,
+    // A job from the central system, spooled by the station (StationInbox).
+    Station = 4,
 };

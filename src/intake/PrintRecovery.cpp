@@ -41,7 +41,8 @@ PrintRecovery::Verdict PrintRecovery::verdict(const QString& submission,
     return Verdict::NotReceived;
 }
 
-bool PrintRecovery::mayFinish(PrintOrigin origin, const QString& path, const QString& watchFolder) {
+bool PrintRecovery::mayFinish(PrintOrigin origin, const QString& path, const QString& watchFolder,
+                              const QString& stationFolder) {
     // The file's folder with links and ".." resolved: a path cannot step out of the folder. The
     // file itself may be a link; after-print removes the link, never what it points to.
     const QFileInfo file(path);
@@ -59,6 +60,8 @@ bool PrintRecovery::mayFinish(PrintOrigin origin, const QString& path, const QSt
     case PrintOrigin::RemoteJob:
     case PrintOrigin::WebRequest:
         return AfterPrint::isDisposable(canonical);
+    case PrintOrigin::Station:
+        return AfterPrint::liesIn(canonical, stationFolder);
     case PrintOrigin::Dropped:
         // A dropped file may lie anywhere: no folder vouches for it.
         return false;
@@ -85,7 +88,8 @@ void PrintRecovery::start() {
         // A file that is gone or changed since is done with, or new work; a file where
         // after-print may not act is not ours to touch.
         if (FileIdentity::of(entry.path) != entry.identity ||
-            !mayFinish(entry.origin, entry.path, m_settings.watchLocation())) {
+            !mayFinish(entry.origin, entry.path, m_settings.watchLocation(),
+                       m_afterPrint.stationFolder())) {
             m_journal.remove(entry.path);
             continue;
         }

@@ -41,8 +41,9 @@ public:
     // the previous run ended, so they are unsettled until the last look.
     static Verdict verdict(const QString& submission, const QList<CupsJobs::Job>& jobs, int look);
     // Whether after-print may act on `path` for a file of `origin` whose watched folder is
-    // `watchFolder`.
-    static bool mayFinish(PrintOrigin origin, const QString& path, const QString& watchFolder);
+    // `watchFolder`, station jobs being spooled in `stationFolder`.
+    static bool mayFinish(PrintOrigin origin, const QString& path, const QString& watchFolder,
+                          const QString& stationFolder = {});
 
     static constexpr int MaxLooks = 10;
     static constexpr int LookAgainMs = 500;

@@ -46,6 +46,8 @@ SettingsMap knownKeys() {
     p.set(QStringLiteral("Broker_User"), QString());
     p.set(QStringLiteral("Broker_Password"), QString());
     p.set(QStringLiteral("Broker_CAFile"), QString());
+    // "ROLE=QUEUE[,SIZE]" entries separated by ";" (StationRoles).
+    p.set(QStringLiteral("Broker_Roles"), QString());
     return p;
 }
 

@@ -276,6 +276,10 @@ QString SettingsStore::brokerCaFile() const {
     return m_values.text(QStringLiteral("Broker_CAFile"));
 }
 
+QList<StationRole> SettingsStore::brokerRoles() const {
+    return StationRoles::parse(m_values.text(QStringLiteral("Broker_Roles"))).value_or(QList<StationRole>());
+}
+
 bool SettingsStore::centralPrinting() const {
     return !brokerUrl().isEmpty() && !brokerStation().isEmpty();
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+
 #include "settings/SettingsMap.h"
+#include "settings/StationRoles.h"
 
 #include <QObject>
 #include <QString>
@@ -98,6 +100,8 @@ public:
     QString brokerUser() const;
     QString brokerPassword() const;
     QString brokerCaFile() const;
+    // The printers' role names; none while "Broker_Roles" does not parse.
+    QList<StationRole> brokerRoles() const;
     // On when both a broker and the station's name are set.
     bool centralPrinting() const;
 
