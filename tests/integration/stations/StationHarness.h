@@ -33,7 +33,7 @@ inline QByteArray label(const QString& key) {
     return "^XA^FO20,20^A0N,30,30^FD" + key.toUtf8() + "^FS^XZ\n";
 }
 
-// A job message naming the printer by its queue name (as ListPrinters gives it).
+// A job message for `printer`: its queue name or its description, as ListPrinters gives them.
 inline QByteArray job(const QString& key, const QString& printer) {
     return QJsonDocument(
                QJsonObject{{QStringLiteral("Key"), key},
@@ -82,8 +82,9 @@ public:
 
     bool ok() const { return m_configured; }
     QString name() const { return m_name; }
-    // The printer's name as ListPrinters gives it.
+    // The printer's queue name and its description (ListPrinters' PrinterName and DisplayName).
     QString printer() const { return m_queue.queue(); }
+    QString printerDescription() const { return m_queue.description(); }
     Rig::LabelQueue& queue() { return m_queue; }
     SkelvaneProcess& app() { return m_app; }
 

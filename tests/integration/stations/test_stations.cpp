@@ -93,8 +93,11 @@ TEST_F(CentralPrinting, aThousandJobsPrintExactlyOnceThroughCrashesABrokerRestar
             Station& station = stationOf(n);
             const QString key = QStringLiteral("load-%1").arg(n, 4, 10, QLatin1Char('0'));
             keys.append(key);
+            // A printer is named by its queue name or its description, both as ListPrinters
+            // gives them.
+            const QString printer = n % 2 ? station.printerDescription() : station.printer();
             messageIds.insert(key, central->publish(Stations::jobsTopic(station.name()),
-                                                    Stations::job(key, station.printer())));
+                                                    Stations::job(key, printer)));
         }
     };
     const auto allAcknowledged = [&] {
@@ -189,8 +192,10 @@ TEST_F(CentralPrinting, aThousandJobsPrintExactlyOnceThroughCrashesABrokerRestar
         const auto done = std::find_if(told.cbegin(), told.cend(), [](const QJsonObject& event) {
             return event.value(QStringLiteral("State")).toString() == QLatin1String("printed");
         });
+        const QString printer =
+            done != told.cend() ? done->value(QStringLiteral("Printer")).toString() : QString();
         if (done != told.cend() &&
-            (done->value(QStringLiteral("Printer")).toString() != stationOf(n).printer() ||
+            ((printer != stationOf(n).printer() && printer != stationOf(n).printerDescription()) ||
              done->value(QStringLiteral("JobId")).toInt() <= 0))
             wrong.append(QStringLiteral("%1: printed event %2")
                              .arg(key, QString::fromUtf8(
