@@ -10,8 +10,8 @@
 #include <mosquitto.h>
 
 #include <algorithm>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -136,9 +136,9 @@ void BrokerConnection::publish(const char* leaf, const QByteArray& payload, cons
 
 void BrokerConnection::send(const Outgoing& message) {
     int id = 0;
-    const int rc = mosquitto_publish(m_client, &id, message.topic.constData(),
-                                     int(message.payload.size()), message.payload.constData(), 1,
-                                     message.retain);
+    const int rc =
+        mosquitto_publish(m_client, &id, message.topic.constData(), int(message.payload.size()),
+                          message.payload.constData(), 1, message.retain);
     if (rc == MOSQ_ERR_SUCCESS && !message.tag.isEmpty())
         m_tags.insert(id, message.tag);
 }
