@@ -29,7 +29,7 @@ QString errorText(int code) {
 BrokerConnection::BrokerConnection(const Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock) {
     initLibrary();
-    m_timer.setInterval(1000);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &BrokerConnection::tick);
 }
 
@@ -49,7 +49,6 @@ void BrokerConnection::start(const BrokerOptions& options) {
         setState(State::Off);
         return;
     }
-    m_timer.start();
     m_retryAt = m_clock.now();
     tick();
 }
@@ -157,11 +156,18 @@ void BrokerConnection::tick() {
         const int rc = mosquitto_loop_misc(m_client);
         if (rc != MOSQ_ERR_SUCCESS && m_state != State::Waiting)
             lost(errorText(rc));
+        // A broker that never answers the connection would otherwise hold it for good.
+        else if (m_state == State::Connecting &&
+                 m_connectingSince.msecsTo(m_clock.now()) > ConnectTimeoutMs)
+            lost(QStringLiteral("the broker did not answer"));
         checkWrite();
+        schedule();
         return;
     }
-    if (m_state == State::Waiting && m_clock.now() < m_retryAt)
+    if (m_state == State::Waiting && m_clock.now() < m_retryAt) {
+        schedule();
         return;
+    }
     if (m_state == State::Resolving)
         return;
     setState(State::Resolving);
@@ -182,6 +188,7 @@ void BrokerConnection::tick() {
 
 void BrokerConnection::connectTo(const QString& address) {
     unwatchSocket();
+    m_connectingSince = m_clock.now();
     setState(State::Connecting);
     const QByteArray host = address.toUtf8();
     const int rc = mosquitto_connect_async(m_client, host.constData(), m_options.port,
@@ -318,9 +325,28 @@ void BrokerConnection::waitToRetry() {
     setState(State::Waiting);
 }
 
+// An idle connection wakes only to keep itself alive: a few times per keep-alive period while
+// connected, at the next attempt while waiting, never while off or looking the broker up.
+void BrokerConnection::schedule() {
+    switch (m_state) {
+    case State::Online:
+    case State::Connecting:
+        m_timer.start(std::max(1, m_options.keepAliveSeconds * 1000 / 4));
+        break;
+    case State::Waiting:
+        m_timer.start(int(std::clamp<qint64>(m_clock.now().msecsTo(m_retryAt), 0, LastRetryMs)));
+        break;
+    case State::Off:
+    case State::Resolving:
+        m_timer.stop();
+        break;
+    }
+}
+
 void BrokerConnection::setState(State state) {
     if (state == m_state)
         return;
     m_state = state;
+    schedule();
     Q_EMIT stateChanged(state);
 }

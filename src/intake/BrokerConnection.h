@@ -46,6 +46,7 @@ public:
 
     static constexpr qint64 FirstRetryMs = 1000;
     static constexpr qint64 LastRetryMs = 60 * 1000;
+    static constexpr qint64 ConnectTimeoutMs = 30 * 1000;
 
     explicit BrokerConnection(const Clock& clock, QObject* parent = nullptr);
     ~BrokerConnection() override;
@@ -108,6 +109,7 @@ private:
     void writable();
     void checkWrite();
     void setState(State state);
+    void schedule();
     void waitToRetry();
 
     const Clock& m_clock;
@@ -118,6 +120,7 @@ private:
     QTimer m_timer;
     State m_state = State::Off;
     QDateTime m_retryAt;
+    QDateTime m_connectingSince;
     qint64 m_nextDelayMs = FirstRetryMs;
     int m_lookupId = -1;
     QString m_problem;
