@@ -165,6 +165,7 @@ void Application::restartCentralPrinting() {
             ? BrokerOptions::from(m_settings.brokerUrl(), m_settings.brokerStation(), user,
                                   m_settings.brokerPassword(), m_settings.brokerCaFile())
             : std::nullopt;
+    m_toldBrokerRefusal = false;
     if (options)
         m_broker.start(*options);
     else
@@ -183,9 +184,18 @@ void Application::onBrokerStateChanged(BrokerConnection::State state) {
         text = QStringLiteral("Connecting to %1…").arg(m_settings.brokerUrl());
         break;
     case BrokerConnection::State::Online:
+        m_toldBrokerRefusal = false;
         text = QStringLiteral("Online");
         break;
     case BrokerConnection::State::Waiting:
+        // A refusal is the station's settings, not the network: the user hears of it once.
+        if (m_broker.problem().startsWith(QLatin1String("The broker refused")) &&
+            !m_toldBrokerRefusal) {
+            m_toldBrokerRefusal = true;
+            m_alerts.show(QStringLiteral("Central printing: %1. Check the station's user and "
+                                         "password under Connections.")
+                              .arg(m_broker.problem()));
+        }
         text = QStringLiteral("Offline: %1; trying again at %2")
                    .arg(m_broker.problem(),
                         m_broker.retryAt().time().toString(QStringLiteral("HH:mm:ss")));

@@ -142,4 +142,5 @@ private:
     StationInbox m_stations;
     QPointer<HttpServer> m_server;
     QString m_centralState = QStringLiteral("Off");
+    bool m_toldBrokerRefusal = false;
 };
