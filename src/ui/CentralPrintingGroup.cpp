@@ -70,7 +70,7 @@ CentralPrintingGroup::CentralPrintingGroup(SettingsStore& settings, PrinterCatal
 
     m_caFileFld = new QLineEdit(pane);
     m_caFileFld->setObjectName(QStringLiteral("BrokerCAFileFld"));
-    m_caFileFld->setPlaceholderText(QStringLiteral("For mqtts: the CA's PEM file"));
+    m_caFileFld->setPlaceholderText(QStringLiteral("PEM file, for mqtts"));
     grid->addWidget(PaneLayout::label(QStringLiteral("C&A file:"), m_caFileFld, pane), row, 0);
     m_caFileFld->setAccessibleName(QStringLiteral("CA file"));
     m_caFileBtn = new QPushButton(QStringLiteral("Choose…"), pane);
@@ -86,10 +86,10 @@ CentralPrintingGroup::CentralPrintingGroup(SettingsStore& settings, PrinterCatal
 
     m_roles = new StationRolesTable(catalog, pane);
     auto* rolesLabel = PaneLayout::label(QStringLiteral("&Roles:"), m_roles->table(), pane);
-    rolesLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_roles->table()->setAccessibleName(QStringLiteral("Printer Roles"));
-    grid->addWidget(rolesLabel, row, 0);
-    grid->addWidget(m_roles, row++, 1);
+    // Over the table, which takes the page's whole width for its three columns.
+    grid->addWidget(rolesLabel, row++, 0);
+    grid->addWidget(m_roles, row++, 0, 1, 2);
 
     for (const Field& field : std::as_const(m_fields)) {
         connect(field.edit, &QLineEdit::editingFinished, this,
