@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -439,6 +440,12 @@ TEST_F(ConnectionsPaneTest, rolesAreAddedEditedAndRemoved) {
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_FALSE(child<QPushButton>(QStringLiteral("BrokerRoleRemoveBtn"))->isEnabled());
     EXPECT_EQ(app().alerts().take(), QStringList());
+
+    // A change made elsewhere shows.
+    app().settings().setValue(QStringLiteral("Broker_Roles"), QStringLiteral("labels=Desk203"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(shown(0, 0), QStringLiteral("labels"));
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Desk 203"));
 }
 
 TEST_F(ConnectionsPaneTest, tabGoesThroughTheControlsInReadingOrder) {
@@ -479,6 +486,27 @@ TEST_F(ConnectionsPaneTest, theWindowFitsThePage) {
                 << control->objectName().toStdString();
         }
     }
+}
+
+// The page scrolls: a control reached by Tab comes into view.
+TEST_F(ConnectionsPaneTest, tabScrollsTheControlIntoView) {
+    open("WebService:True\rBroker_Roles:returns=Desk300\r");
+    window().show();
+    window().chooseTab(2);
+    ASSERT_TRUE(spinUntil([&] { return window().contentHeight() == window().targetHeight(); }));
+    auto* scroll = child<QScrollArea>(QStringLiteral("ConnectionsScroll"));
+    auto* last = child<QPushButton>(QStringLiteral("BrokerRoleAddBtn"));
+    const auto inView = [scroll](QWidget* control) {
+        return scroll->viewport()->rect().contains(
+            QRect(control->mapTo(scroll->viewport(), QPoint()), control->size()));
+    };
+    ASSERT_FALSE(inView(last)) << "the page no longer scrolls at this height";
+    child<QWidget>(QStringLiteral("URLSchemeChk"))->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40 && window().focusWidget() != last; ++i)
+        QTest::keyClick(window().focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(window().focusWidget(), last);
+    EXPECT_TRUE(inView(last));
+    EXPECT_FALSE(inView(child<QWidget>(QStringLiteral("URLSchemeChk"))));
 }
 
 } // namespace
