@@ -12,6 +12,7 @@
 #include "platform/SupportFolder.h"
 #include "render/ZplPreview.h"
 #include "settings/SettingsCommand.h"
+#include "ui/ConnectionsPane.h"
 #include "ui/DialogFolderChooser.h"
 #include "ui/LabelWindow.h"
 #include "ui/MessageBoxAlerts.h"
@@ -141,6 +142,10 @@ void connectWidgets(Application& app, SettingsWindow& window, QPointer<StatusIte
         app.folderWatcher().restart();
         app.folderWatcher().tick();
     });
+    // The Connections page shows how central printing stands.
+    window.connectionsPane().setCentralPrintingState(app.centralPrintingState());
+    QObject::connect(&app, &Application::centralPrintingStateChanged, &window.connectionsPane(),
+                     &ConnectionsPane::setCentralPrintingState);
     QObject::connect(&app.printerChooser(), &PrinterChooser::choiceRequested, &window,
                      [](PrinterChoiceModel& model) { SelectPrinterDialog::ask(model); });
     QObject::connect(&app, &Application::statusItemWanted, &window,

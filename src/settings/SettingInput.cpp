@@ -3,6 +3,7 @@
 
 #include "platform/TextRules.h"
 #include "settings/SettingsFile.h"
+#include "settings/StationRoles.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -130,6 +131,14 @@ Typed typed(const QString& key, const QString& text) {
             return {QVariant(), QStringLiteral("%1 takes a single line of text").arg(key)};
         if (const QString problem = textProblem(key, text); !problem.isEmpty())
             return refused(problem, text);
+        // The station reads no role at all from a list it cannot read: the whole list is refused,
+        // naming the entry at fault rather than repeating a long text.
+        if (QString problem;
+            TextRules::equalsNoCase(key, u"Broker_Roles") && !StationRoles::parse(text, &problem)) {
+            return {QVariant(), QStringLiteral("%1 takes ROLE=QUEUE or ROLE=QUEUE,SIZE entries "
+                                               "separated by \";\": %2")
+                                    .arg(key, problem)};
+        }
         return {text, {}};
     }
 }

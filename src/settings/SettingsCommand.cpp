@@ -53,6 +53,9 @@ QString SettingsCommand::usage() const {
                "  new-token      stores a new web-service token (WebService_Token) and prints it\n"
                "  list           prints every setting as KEY:VALUE, one per line\n"
                "Broker_Password shows as ******** once set.\n"
+               "Broker_Roles names printers for central printing: ROLE=QUEUE or "
+               "ROLE=QUEUE,SIZE entries separated by \";\", such as\n"
+               "  \"shipping-4x6=Zebra_GK420d,4.00x6.00;returns=Zebra_ZD420\".\n"
                "Keys match in any letter case; a key the file lacks shows the value Skelvane "
                "takes without it.\n"
                "The settings file is %1; a running Skelvane takes a change at once.")

@@ -277,7 +277,8 @@ QString SettingsStore::brokerCaFile() const {
 }
 
 QList<StationRole> SettingsStore::brokerRoles() const {
-    return StationRoles::parse(m_values.text(QStringLiteral("Broker_Roles"))).value_or(QList<StationRole>());
+    return StationRoles::parse(m_values.text(QStringLiteral("Broker_Roles")))
+        .value_or(QList<StationRole>());
 }
 
 bool SettingsStore::centralPrinting() const {

@@ -5,6 +5,7 @@
 #include "platform/TextRules.h"
 #include "settings/RandomText.h"
 #include "settings/SettingsStore.h"
+#include "ui/CentralPrintingGroup.h"
 #include "ui/PaneLayout.h"
 #include "web/ListenFailure.h"
 
@@ -17,7 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,19 +41,35 @@ QPushButton* button(const QString& text, const QString& accessibleName, QWidget*
 
 } // namespace
 
-ConnectionsPane::ConnectionsPane(SettingsStore& settings, Alerts& alerts, QWidget* parent)
+ConnectionsPane::ConnectionsPane(SettingsStore& settings, PrinterCatalog& catalog, Alerts& alerts,
+                                 QWidget* parent)
     : QWidget(parent), m_settings(settings), m_alerts(alerts) {
     setObjectName(QStringLiteral("ConnectionsView1"));
-    QGridLayout* grid = PaneLayout::grid(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ConnectionsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's own background shows through, as on the other pages.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    m_content = new QWidget(m_scroll);
+    m_content->setAutoFillBackground(false);
+    QGridLayout* grid = PaneLayout::grid(m_content);
     int row = 0;
 
-    m_urlSchemeChk = new QCheckBox(QStringLiteral("Enable URL Scheme"), this);
+    m_urlSchemeChk = new QCheckBox(QStringLiteral("Enable URL Scheme"), m_content);
     m_urlSchemeChk->setObjectName(QStringLiteral("URLSchemeChk"));
     m_urlSchemeChk->setChecked(true);
     grid->addWidget(m_urlSchemeChk, row++, 0, 1, 2);
-    grid->addWidget(PaneLayout::separator(this), row++, 0, 1, 2);
+    grid->addWidget(PaneLayout::separator(m_content), row++, 0, 1, 2);
     buildWebService(grid, row);
+    grid->addWidget(PaneLayout::separator(m_content), row++, 0, 1, 2);
+    m_central = new CentralPrintingGroup(settings, catalog, alerts, m_content, grid, row);
     grid->setRowStretch(row, 1);
+    m_scroll->setWidget(m_content);
 
     connect(m_urlSchemeChk, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
@@ -85,37 +106,37 @@ ConnectionsPane::ConnectionsPane(SettingsStore& settings, Alerts& alerts, QWidge
 }
 
 void ConnectionsPane::buildWebService(QGridLayout* grid, int& row) {
-    m_webServChk = new QCheckBox(QStringLiteral("Enable Web Service"), this);
+    m_webServChk = new QCheckBox(QStringLiteral("Enable Web Service"), m_content);
     m_webServChk->setObjectName(QStringLiteral("WebServChk"));
     grid->addWidget(m_webServChk, row++, 0, 1, 2);
 
-    m_portFld = new QSpinBox(this);
+    m_portFld = new QSpinBox(m_content);
     m_portFld->setObjectName(QStringLiteral("WebServPortFld"));
     m_portFld->setRange(ListenFailure::LowestUserPort, 65535);
     m_portFld->setValue(6632);
     m_portFld->setKeyboardTracking(false);
     m_portFld->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(PaneLayout::label(QStringLiteral("&Port:"), m_portFld, this), row, 0);
+    grid->addWidget(PaneLayout::label(QStringLiteral("&Port:"), m_portFld, m_content), row, 0);
     m_portFld->setAccessibleName(QStringLiteral("Web Service Port"));
     auto* portRow = new QHBoxLayout;
     portRow->addWidget(m_portFld);
     portRow->addStretch(1);
     grid->addLayout(portRow, row++, 1);
 
-    m_authFld = new QLineEdit(this);
+    m_authFld = new QLineEdit(m_content);
     m_authFld->setObjectName(QStringLiteral("AuthFld"));
     // Read-only rather than disabled while the service is on: it can be read, selected and
     // reached by keyboard.
     m_authFld->setReadOnly(true);
     m_authFld->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    grid->addWidget(PaneLayout::label(QStringLiteral("&Token:"), m_authFld, this), row, 0);
+    grid->addWidget(PaneLayout::label(QStringLiteral("&Token:"), m_authFld, m_content), row, 0);
     m_authFld->setAccessibleName(QStringLiteral("Authentication Token"));
     grid->addWidget(m_authFld, row++, 1);
 
-    m_authCopyBtn = button(QStringLiteral("Copy"), QStringLiteral("Copy Token"), this);
+    m_authCopyBtn = button(QStringLiteral("Copy"), QStringLiteral("Copy Token"), m_content);
     m_authCopyBtn->setObjectName(QStringLiteral("AuthCopyBtn"));
     m_authCopyBtn->setToolTip(QStringLiteral("Put the token on the clipboard."));
-    m_authGenerateBtn = button(QStringLiteral("New Token"), QStringLiteral("New Token"), this);
+    m_authGenerateBtn = button(QStringLiteral("New Token"), QStringLiteral("New Token"), m_content);
     m_authGenerateBtn->setObjectName(QStringLiteral("AuthGenerateBtn"));
     m_authGenerateBtn->setToolTip(
         QStringLiteral("Make a new token. Web pages and programs with the old one can no longer "
@@ -127,7 +148,7 @@ void ConnectionsPane::buildWebService(QGridLayout* grid, int& row) {
     buttons->addStretch(1);
     grid->addLayout(buttons, row++, 1);
 
-    m_webInfoLbl = new QLabel(this);
+    m_webInfoLbl = new QLabel(m_content);
     m_webInfoLbl->setObjectName(QStringLiteral("WebServInfoLbl"));
     m_webInfoLbl->setWordWrap(true);
     m_webInfoLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -141,6 +162,22 @@ void ConnectionsPane::load() {
         m_urlSchemeChk->setChecked(m_settings.urlScheme());
     m_loading = false;
     showWebService();
+    m_central->load();
+}
+
+void ConnectionsPane::setCentralPrintingState(const QString& text) {
+    m_central->setState(text);
+}
+
+QSize ConnectionsPane::sizeHint() const {
+    return {minimumSizeHint().width(),
+            std::min(m_content->sizeHint().height(), 24 * fontMetrics().lineSpacing())};
+}
+
+QSize ConnectionsPane::minimumSizeHint() const {
+    // Never narrower than the content: it scrolls up and down only.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    return {m_content->minimumSizeHint().width() + bar, 0};
 }
 
 void ConnectionsPane::showWebService() {

@@ -103,7 +103,8 @@ SettingsWindow::SettingsWindow(const Services& services, QWidget* parent)
                                     services.autostart, m_pages);
     m_watchPane =
         new WatchFolderPane(services.settings, services.alerts, services.folderChooser, m_pages);
-    m_connectionsPane = new ConnectionsPane(services.settings, services.alerts, m_pages);
+    m_connectionsPane =
+        new ConnectionsPane(services.settings, services.catalog, services.alerts, m_pages);
     m_pages->addWidget(m_printerPane);
     m_pages->addWidget(m_watchPane);
     m_pages->addWidget(m_connectionsPane);

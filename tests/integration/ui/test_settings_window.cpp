@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -61,7 +62,7 @@ TEST_F(SettingsWindowTest, eachTabAnimatesTheWindowToItsHeight) {
     const int hideFromBottom = window().height() - hide->geometry().bottom();
     const int top = window().y();
     // At the usual font size, the designed heights.
-    EXPECT_EQ(window().heightForTab(2), 393);
+    EXPECT_EQ(window().heightForTab(2), 561);
     EXPECT_EQ(window().heightForTab(1), 501);
     for (const int tab : {2, 0, 1, 1}) {
         SCOPED_TRACE(tab);
@@ -91,7 +92,7 @@ TEST_F(SettingsWindowTest, tabsAreReachedAndChosenByKeyboard) {
     tabs[2]->setFocus();
     QTest::keyClick(tabs[2], Qt::Key_Space);
     EXPECT_EQ(window().currentTab(), 2);
-    EXPECT_EQ(window().targetHeight(), 393);
+    EXPECT_EQ(window().targetHeight(), 561);
 }
 
 TEST_F(SettingsWindowTest, everyControlIsReachableByKeyboardAndNamed) {
@@ -267,17 +268,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hide leaves nothing on screen: start Skelvane again to come back.", nullptr}),
     [](const ::testing::TestParamInfo<WordsCase>& row) { return std::string(row.param.name); });
 
+// The page's content that scrolls up and down, if any.
+QScrollArea* scrollingContent(QWidget* page) {
+    auto* area = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    return area && area->widget() ? area : nullptr;
+}
+
 // The widgets of the window that do not show at their size hint, or reach out of the window or
-// of their tab's pane: none, once the window has its tab's height.
+// of their tab's pane: none, once the window has its tab's height. A page whose content scrolls
+// shows it at its full width, and each widget of it whole within the content.
 QStringList cutWidgets(SettingsWindow& window, QWidget* page) {
     QStringList cut;
-    const QRect pageRect(page->mapTo(&window, QPoint()), page->size());
+    QRect pageRect(page->mapTo(&window, QPoint()), page->size());
+    QScrollArea* scroll = scrollingContent(page);
+    if (scroll) {
+        QWidget* content = scroll->widget();
+        if (content->width() < content->minimumSizeHint().width() ||
+            content->width() > scroll->viewport()->width())
+            cut << QStringLiteral("the scrolling content's width");
+        pageRect = QRect(content->mapTo(&window, QPoint()), content->size());
+    }
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window) || widget->window() != &window ||
             widget->parentWidget()->inherits("QComboBox") ||
             widget->parentWidget()->inherits("QAbstractSpinBox") ||
-            widget->parentWidget()->inherits("QMenuBar"))
+            widget->parentWidget()->inherits("QMenuBar") ||
+            widget->parentWidget()->inherits("QAbstractScrollArea"))
             continue;
+        // The scroll area, its viewport and its content take what they are given.
+        if (scroll &&
+            (widget == scroll || widget == scroll->viewport() || widget == scroll->widget() ||
+             scroll->isAncestorOf(widget)) &&
+            !scroll->widget()->isAncestorOf(widget))
+            continue;
+        const bool scrolled = scroll && scroll->widget()->isAncestorOf(widget);
         QSize hint = widget->sizeHint().boundedTo(widget->maximumSize());
         hint = hint.expandedTo(widget->minimumSize());
         if (widget->hasHeightForWidth()) {
@@ -293,7 +317,8 @@ QStringList cutWidgets(SettingsWindow& window, QWidget* page) {
         const QRect wanted(widget->mapTo(&window, QPoint()), hint);
         const bool inPage = page->isAncestorOf(widget);
         if (widget->width() < hint.width() || widget->height() < hint.height() ||
-            !window.rect().contains(wanted) || (inPage && !pageRect.contains(wanted)))
+            (!scrolled && !window.rect().contains(wanted)) ||
+            (inPage && !pageRect.contains(wanted)))
             cut << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
                        widget->objectName() + QLatin1Char(' ') + shownText(widget).left(30);
     }

@@ -189,6 +189,37 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"getASetPasswordMasked", "Broker_Password:s3cret\r",
                     words("get broker_password"), 0, "********\n"},
         CommandCase{"getAnUnsetPassword", Edited, words("get Broker_Password"), 0, "\n"},
+        CommandCase{"setRoles",
+                    Edited,
+                    {QStringLiteral("set"), QStringLiteral("broker_roles"),
+                     QStringLiteral("shipping-4x6=Zebra_GK420d,4.00x6.00;returns=Zebra_ZD420")},
+                    0,
+                    "",
+                    "Broker_Roles:shipping-4x6=Zebra_GK420d,4.00x6.00;returns=Zebra_ZD420"},
+        CommandCase{"setNoRoles",
+                    "Broker_Roles:a=Desk203\rWebService_Port:7001\r",
+                    {QStringLiteral("set"), QStringLiteral("Broker_Roles"), {}},
+                    0,
+                    "",
+                    "WebService_Port:7001"},
+        // The station would read no role at all: the whole list is refused and the entry named.
+        CommandCase{"setRolesWithARepeatedRole", Edited,
+                    words("set Broker_Roles a=Desk203;A=Desk300,4.00x6.00"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Roles takes ROLE=QUEUE or ROLE=QUEUE,SIZE entries "
+                                   "separated by \";\": the role \"A\" is given twice.")},
+        CommandCase{"setRolesWithoutAPrinter", Edited, words("set Broker_Roles a=,4.00x6.00"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Roles takes ROLE=QUEUE or ROLE=QUEUE,SIZE entries "
+                                   "separated by \";\": the role \"a\" names no printer.")},
+        CommandCase{"setARoleOfTopicLetters", Edited, words("set Broker_Roles pack/#=Desk203"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Roles takes ROLE=QUEUE or ROLE=QUEUE,SIZE entries "
+                                   "separated by \";\": the role \"pack/#\" takes 1 to 64")},
+        CommandCase{"setRolesWithoutEquals", Edited, words("set Broker_Roles shipping"),
+                    SettingsCommand::Failed, "", "",
+                    QStringLiteral("Broker_Roles takes ROLE=QUEUE or ROLE=QUEUE,SIZE entries "
+                                   "separated by \";\": \"shipping\" is not ROLE=QUEUE")},
         CommandCase{"setAnUnknownKey", Edited, words("set Nonsense 1"), SettingsCommand::Failed, "",
                     "", NoSuchKey},
         CommandCase{"setAKeyOnlyTheFileKnows", Edited, words("set FutureKey x"),
@@ -234,7 +265,7 @@ TEST(SettingsCommand, listPrintsEverySettingAsTheProgramTakesIt) {
                                 "skipincompatible:True\nFromDPI:0\nToDPI:0\nforceSize:False\n"
                                 "TranslateExact:False\nshowJobProblems:True\n"
                                 "Broker_URL:\nBroker_Station:\nBroker_User:\nBroker_Password:\n"
-                                "Broker_CAFile:\nFutureKey:some value\n"));
+                                "Broker_CAFile:\nBroker_Roles:\nFutureKey:some value\n"));
     EXPECT_EQ(readAll(f.path()), Edited);
     EXPECT_TRUE(f.alerts.take().isEmpty());
 }
@@ -274,6 +305,9 @@ TEST(SettingsCommand, helpGoesToTheOutputAndNamesTheFile) {
     EXPECT_EQ(f.run(words("--help")), 0);
     EXPECT_TRUE(f.out.startsWith(Usage.toUtf8())) << f.out.constData();
     EXPECT_TRUE(f.out.contains(f.path().toUtf8())) << f.out.constData();
+    EXPECT_TRUE(f.out.contains("Broker_Roles names printers for central printing: ROLE=QUEUE or "
+                               "ROLE=QUEUE,SIZE entries separated by \";\""))
+        << f.out.constData();
     EXPECT_TRUE(f.alerts.take().isEmpty());
 }
 
