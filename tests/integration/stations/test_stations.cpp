@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Central printing end to end: stations (the built program, each in a process of its own) take
 // jobs from a real Mosquitto, print them on their own printers and tell the central system what
-// became of each. A thousand jobs print exactly once through crashes, a broker restart and a
-// station that was away; a station's credentials cannot reach another station; and messages that
-// are not jobs print nothing and are answered with a "failed" event.
+// became of each. A thousand jobs print exactly once through crashes, a broker restart, a
+// station that was away and jobs the central system sends twice; a station's credentials cannot
+// reach another station; and messages that are not jobs print nothing and are answered with a
+// "failed" event.
 #include "stations/StationHarness.h"
 
 #include <QElapsedTimer>
@@ -88,17 +89,20 @@ TEST_F(CentralPrinting, aThousandJobsPrintExactlyOnceThroughCrashesABrokerRestar
     QStringList keys;
     QHash<QString, int> messageIds;
     const auto stationOf = [&](int n) -> Station& { return fleet[n % 3]; };
-    const auto publish = [&](int from, int to) {
-        for (int n = from; n < to; ++n) {
-            Station& station = stationOf(n);
-            const QString key = QStringLiteral("load-%1").arg(n, 4, 10, QLatin1Char('0'));
+    const auto send = [&](int n) {
+        Station& station = stationOf(n);
+        const QString key = QStringLiteral("load-%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (n == keys.size())
             keys.append(key);
-            // A printer is named by its queue name or its description, both as ListPrinters
-            // gives them.
-            const QString printer = n % 2 ? station.printerDescription() : station.printer();
-            messageIds.insert(key, central->publish(Stations::jobsTopic(station.name()),
-                                                    Stations::job(key, printer)));
-        }
+        // A printer is named by its queue name or its description, both as ListPrinters gives
+        // them.
+        const QString printer = n % 2 ? station.printerDescription() : station.printer();
+        messageIds.insert(key, central->publish(Stations::jobsTopic(station.name()),
+                                                Stations::job(key, printer)));
+    };
+    const auto publish = [&](int from, int to) {
+        for (int n = from; n < to; ++n)
+            send(n);
     };
     const auto allAcknowledged = [&] {
         return std::all_of(messageIds.cbegin(), messageIds.cend(),
@@ -127,14 +131,23 @@ TEST_F(CentralPrinting, aThousandJobsPrintExactlyOnceThroughCrashesABrokerRestar
     awayFor.start();
     publish(400, 700);
 
-    // The broker restarts with every job so far in its hands; the central side sends anything
-    // it did not acknowledge once more, as a central system does.
+    // The broker restarts with every job so far in its hands. The central system cannot tell
+    // which of its jobs went through, and sends some again, printed ones and waiting ones: their
+    // keys print nothing more.
     ASSERT_TRUE(spinUntil(allAcknowledged, 60000));
     broker->stop();
     ASSERT_TRUE(broker->start());
     ASSERT_TRUE(central->waitConnected());
     std::cout << "broker restarted" << std::endl;
-    publish(700, Jobs);
+    int again = 0;
+    for (int n = 0; n < 400 && again < 30; ++n) {
+        if (events->reached(stationOf(n).name(), keys[n], QStringLiteral("printed"))) {
+            send(n);
+            ++again;
+        }
+    }
+    ASSERT_EQ(again, 30);
+    publish(640, Jobs);
 
     bool cameBack = false;
     bool killedTwice = false;
