@@ -61,10 +61,11 @@ BrokerSession::Result BrokerSession::connect(const QDeadlineTimer& deadline) {
     const QByteArray host = m_options.host.toUtf8();
     const int rc = mosquitto_connect(m_client, host.constData(), m_options.port, 60);
     if (rc != MOSQ_ERR_SUCCESS) {
+        const QString why = rc == MOSQ_ERR_ERRNO ? qt_error_string(errno) : text(rc);
         m_problem = QStringLiteral("cannot reach the broker at %1:%2: %3")
                         .arg(m_options.host)
                         .arg(m_options.port)
-                        .arg(rc == MOSQ_ERR_ERRNO ? qt_error_string(errno) : text(rc));
+                        .arg(why);
         return Result::Refused;
     }
     return runUntil([this] { return m_connected; }, deadline);
