@@ -3,6 +3,7 @@
 
 #include "app/CrashReportFolder.h"
 #include "app/NilObjectError.h"
+#include "intake/BrokerOptions.h"
 #include "intake/LinkParser.h"
 #include "platform/Alerts.h"
 #include "platform/SupportFolder.h"
@@ -14,6 +15,7 @@
 #include "web/PrintKeys.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QLoggingCategory>
 
 // Off unless asked for (QT_LOGGING_RULES="skelvane.windows.info=true"): lets a test see the
@@ -66,7 +68,19 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
       m_printerStatus(shell, m_catalog, m_clock, m_settings.supportFolder()),
       m_printerNotices(notifier, m_settings,
                        [this](const QString& queue) { return printerOfQueue(queue); }),
-      m_recovery(m_journal, m_cupsJobs, m_afterPrint, m_settings, alerts) {
+      m_recovery(m_journal, m_cupsJobs, m_afterPrint, m_settings, alerts), m_broker(m_clock),
+      m_stations({m_settings, m_catalog, m_queue, &m_tracker, m_clock},
+                 QDir(m_settings.supportFolder()).filePath(QStringLiteral("stationJobs"))) {
+    m_afterPrint.setStationFolder(m_stations.spool().folder());
+    // A job is acknowledged to the broker once the station has recorded it.
+    m_broker.setJobHandler(
+        [this](const QByteArray& payload) { return m_stations.receive(payload); });
+    connect(&m_stations, &StationInbox::event, this,
+            [this](const QByteArray& json, const QString& tag) {
+                m_broker.publish("events", json, tag);
+            });
+    connect(&m_broker, &BrokerConnection::delivered, &m_stations, &StationInbox::noteTold);
+    connect(&m_broker, &BrokerConnection::stateChanged, this, &Application::onBrokerStateChanged);
     m_queue.setTracker(&m_tracker);
     connect(&m_tracker, &JobTracker::changed, &m_printerStatus,
             [this] { m_printerStatus.setJobs(queueJobs(m_tracker.kept())); });
@@ -86,7 +100,10 @@ Application::Application(const QString& supportFolder, Alerts& alerts, Notifier&
     connect(&m_settings, &SettingsStore::changed, this, &Application::onSettingChanged);
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // The broker hears "offline" now rather than from the will later.
+    m_broker.stop();
+}
 
 void Application::start() {
     const bool firstRun = m_settings.load() == SettingsStore::LoadResult::FirstRun;
@@ -120,15 +137,64 @@ void Application::onPrintersKnown(bool firstRun) {
     // Nothing prints before the recovery has settled what the last run left.
     if (m_recovery.isRunning())
         connect(
-            &m_recovery, &PrintRecovery::finished, this, [this] { m_queue.setOnHold(false); },
+            &m_recovery, &PrintRecovery::finished, this, [this] { releaseDispatch(); },
             Qt::SingleShotConnection);
     else
-        m_queue.setOnHold(false);
+        releaseDispatch();
     // A report the last run kept on disk: the user learns where it is, once.
     const QStringList reports =
         CrashReportFolder::takeUntold(CrashReportFolder::path(m_settings.supportFolder()));
     if (!reports.isEmpty())
         m_alerts.show(CrashReportFolder::notice(reports));
+}
+
+void Application::releaseDispatch() {
+    m_queue.setOnHold(false);
+    // The jobs of the last run go first; new ones are taken once the printers they name are known.
+    m_stations.start();
+    restartCentralPrinting();
+}
+
+void Application::restartCentralPrinting() {
+    if (!m_stations.isStarted())
+        return;
+    const QString user =
+        m_settings.brokerUser().isEmpty() ? m_settings.brokerStation() : m_settings.brokerUser();
+    const auto options =
+        m_settings.centralPrinting()
+            ? BrokerOptions::from(m_settings.brokerUrl(), m_settings.brokerStation(), user,
+                                  m_settings.brokerPassword(), m_settings.brokerCaFile())
+            : std::nullopt;
+    if (options)
+        m_broker.start(*options);
+    else
+        m_broker.stop();
+}
+
+void Application::onBrokerStateChanged(BrokerConnection::State state) {
+    QString text;
+    switch (state) {
+    case BrokerConnection::State::Off:
+        text = m_broker.problem().isEmpty() ? QStringLiteral("Off")
+                                            : QStringLiteral("Off: ") + m_broker.problem();
+        break;
+    case BrokerConnection::State::Resolving:
+    case BrokerConnection::State::Connecting:
+        text = QStringLiteral("Connecting to %1…").arg(m_settings.brokerUrl());
+        break;
+    case BrokerConnection::State::Online:
+        text = QStringLiteral("Online");
+        break;
+    case BrokerConnection::State::Waiting:
+        text = QStringLiteral("Offline: %1; trying again at %2")
+                   .arg(m_broker.problem(),
+                        m_broker.retryAt().time().toString(QStringLiteral("HH:mm:ss")));
+        break;
+    }
+    if (text == m_centralState)
+        return;
+    m_centralState = text;
+    Q_EMIT centralPrintingStateChanged(text);
 }
 
 void Application::handle(const QList<LaunchRequest>& requests) {
@@ -246,6 +312,9 @@ void Application::onSettingChanged(const QString& key) {
             restartWebService();
         else
             stopWebService();
+    } else if (key.startsWith(QLatin1String("Broker_"), Qt::CaseInsensitive) &&
+               !is(u"Broker_Roles")) {
+        restartCentralPrinting();
     } else if (is(u"DisplayStyle")) {
         Q_EMIT statusItemWanted(m_settings.displayStyle() > 0);
     } else if (is(u"watchFolder") || is(u"watchLocation")) {

@@ -3,6 +3,7 @@
 
 #include "app/LaunchRequest.h"
 #include "intake/AfterPrint.h"
+#include "intake/BrokerConnection.h"
 #include "intake/DispatchQueue.h"
 #include "intake/DownloadFolder.h"
 #include "intake/Downloader.h"
@@ -11,6 +12,7 @@
 #include "intake/PrintJournal.h"
 #include "intake/PrintRecovery.h"
 #include "intake/RemoteJobQueue.h"
+#include "intake/StationInbox.h"
 #include "platform/FileItem.h"
 #include "platform/SystemClock.h"
 #include "platform/WriteTracker.h"
@@ -107,6 +109,11 @@ private:
     void onPrintersKnown(bool firstRun);
     void onSettingChanged(const QString& key);
     void onFolderVanished(const QString& location);
+    // Printing may start: the printers are known and what the last run left is settled.
+    void releaseDispatch();
+    // Connects to the broker of the settings, or leaves it when central printing is off.
+    void restartCentralPrinting();
+    void onBrokerStateChanged(BrokerConnection::State state);
 
     Alerts& m_alerts;
     ShellRunner& m_shell;
@@ -131,6 +138,8 @@ private:
     PrinterStatusMonitor m_printerStatus;
     PrinterProblemNotices m_printerNotices;
     PrintRecovery m_recovery;
+    BrokerConnection m_broker;
+    StationInbox m_stations;
     QPointer<HttpServer> m_server;
     QString m_centralState = QStringLiteral("Off");
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -36,8 +37,7 @@ BrokerConnection::~BrokerConnection() {
     unwatchSocket();
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
-    if (m_client)
-        mosquitto_destroy(m_client);
+    destroyClient();
 }
 
 void BrokerConnection::start(const BrokerOptions& options) {
@@ -45,20 +45,30 @@ void BrokerConnection::start(const BrokerOptions& options) {
     m_options = options;
     m_problem.clear();
     m_nextDelayMs = FirstRetryMs;
+    if (!makeClient()) {
+        setState(State::Off);
+        return;
+    }
+    m_timer.start();
+    m_retryAt = m_clock.now();
+    tick();
+}
+
+bool BrokerConnection::makeClient() {
     const QByteArray id = m_options.clientId().toUtf8();
     // Clean session off: the broker keeps the subscription and the jobs queued while away.
     m_client = mosquitto_new(id.constData(), false, this);
     if (!m_client) {
         m_problem = QStringLiteral("The connection to the broker could not be set up.");
-        setState(State::Off);
-        return;
+        return false;
     }
+    // Nothing is written before loop_write(): a message's PUBACK waits until its job is recorded.
+    mosquitto_threaded_set(m_client, true);
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(m_client, &BrokerConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &BrokerConnection::onDisconnect);
     mosquitto_message_callback_set(m_client, &BrokerConnection::onMessage);
-    // libmosquitto's own retries would sleep; this class retries from tick().
-    mosquitto_reconnect_delay_set(m_client, 1, 60, true);
+    mosquitto_publish_callback_set(m_client, &BrokerConnection::onPublish);
     if (!m_options.user.isEmpty())
         mosquitto_username_pw_set(
             m_client, m_options.user.toUtf8().constData(),
@@ -75,13 +85,20 @@ void BrokerConnection::start(const BrokerOptions& options) {
             m_problem = QStringLiteral("The broker's certificate authorities in \"%1\" could not "
                                        "be used: %2")
                             .arg(m_options.caFile, errorText(rc));
-            setState(State::Off);
-            return;
+            destroyClient();
+            return false;
         }
     }
-    m_timer.start();
-    m_retryAt = m_clock.now();
-    tick();
+    return true;
+}
+
+void BrokerConnection::destroyClient() {
+    if (!m_client)
+        return;
+    mosquitto_destroy(m_client);
+    m_client = nullptr;
+    // Messages not yet acknowledged are not told as delivered; their events go again.
+    m_tags.clear();
 }
 
 void BrokerConnection::stop() {
@@ -92,26 +109,44 @@ void BrokerConnection::stop() {
     }
     if (m_client) {
         if (m_state == State::Online) {
-            // A clean leave sends no will: say it ourselves.
+            // A clean leave sends no will: say it ourselves. The socket takes these few bytes
+            // at once; what it does not take is lost with the connection, as a will would be.
             const QByteArray topic = m_options.topic("state").toUtf8();
             mosquitto_publish(m_client, nullptr, topic.constData(), 7, "offline", 1, true);
             mosquitto_disconnect(m_client);
+            mosquitto_loop_write(m_client, 1);
         }
         unwatchSocket();
-        mosquitto_destroy(m_client);
-        m_client = nullptr;
+        destroyClient();
     }
     setState(State::Off);
 }
 
-bool BrokerConnection::publish(const char* leaf, const QByteArray& payload, bool retain) {
-    if (m_state != State::Online)
-        return false;
-    const QByteArray topic = m_options.topic(leaf).toUtf8();
-    const int rc = mosquitto_publish(m_client, nullptr, topic.constData(), int(payload.size()),
-                                     payload.constData(), 1, retain);
-    checkWrite();
-    return rc == MOSQ_ERR_SUCCESS;
+void BrokerConnection::publish(const char* leaf, const QByteArray& payload, const QString& tag) {
+    Outgoing message{m_options.topic(leaf).toUtf8(), payload, false, tag};
+    if (m_state == State::Online) {
+        send(message);
+        checkWrite();
+        return;
+    }
+    if (m_outbox.size() >= MaxOutbox)
+        m_outbox.removeFirst();
+    m_outbox.append(std::move(message));
+}
+
+void BrokerConnection::send(const Outgoing& message) {
+    int id = 0;
+    const int rc =
+        mosquitto_publish(m_client, &id, message.topic.constData(), int(message.payload.size()),
+                          message.payload.constData(), 1, message.retain);
+    if (rc == MOSQ_ERR_SUCCESS && !message.tag.isEmpty())
+        m_tags.insert(id, message.tag);
+}
+
+void BrokerConnection::flushOutbox() {
+    const QList<Outgoing> waiting = std::exchange(m_outbox, {});
+    for (const Outgoing& message : waiting)
+        send(message);
 }
 
 void BrokerConnection::tick() {
@@ -187,9 +222,27 @@ void BrokerConnection::readable() {
     if (!m_client)
         return;
     const int rc = mosquitto_loop_read(m_client, 1);
+    if (m_abandon) {
+        abandon();
+        return;
+    }
     if (rc != MOSQ_ERR_SUCCESS && (m_state == State::Online || m_state == State::Connecting))
         lost(errorText(rc));
     checkWrite();
+}
+
+// The socket closes with the queued PUBACK unsent: the broker keeps the message for the session
+// and sends it again once the station is back.
+void BrokerConnection::abandon() {
+    m_abandon = false;
+    m_problem = QStringLiteral("A job could not be recorded; the broker will send it again.");
+    unwatchSocket();
+    destroyClient();
+    if (!makeClient()) {
+        setState(State::Off);
+        return;
+    }
+    waitToRetry();
 }
 
 void BrokerConnection::writable() {
@@ -224,7 +277,9 @@ void BrokerConnection::connected(int result) {
     setState(State::Online);
     const QByteArray jobs = m_options.topic("jobs").toUtf8();
     mosquitto_subscribe(m_client, nullptr, jobs.constData(), 1);
-    publish("state", QByteArrayLiteral("online"), true);
+    send({m_options.topic("state").toUtf8(), QByteArrayLiteral("online"), true, {}});
+    flushOutbox();
+    checkWrite();
 }
 
 void BrokerConnection::onDisconnect(mosquitto*, void* self, int result) {
@@ -235,8 +290,19 @@ void BrokerConnection::onDisconnect(mosquitto*, void* self, int result) {
 
 void BrokerConnection::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* connection = static_cast<BrokerConnection*>(self);
-    Q_EMIT connection->jobReceived(
-        message->mid, QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+    // Once one job could not be recorded, none after it on this connection is taken either.
+    if (connection->m_abandon || !connection->m_handler)
+        return;
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    if (!connection->m_handler(payload))
+        connection->m_abandon = true;
+}
+
+void BrokerConnection::onPublish(mosquitto*, void* self, int messageId) {
+    auto* connection = static_cast<BrokerConnection*>(self);
+    const QString tag = connection->m_tags.take(messageId);
+    if (!tag.isEmpty())
+        Q_EMIT connection->delivered(tag);
 }
 
 void BrokerConnection::lost(const QString& why) {

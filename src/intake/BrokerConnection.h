@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QHash>
+#include <QList>
+
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -22,9 +26,11 @@ struct mosquitto_message;
 // Jobs arrive from skelvane/<station>/jobs at QoS 1. A lost connection is tried again after 1 s,
 // then after twice as long each time up to 60 s.
 //
-// libmosquitto 2.0 acknowledges a QoS 1 message itself, before jobReceived() is emitted; it has
-// no way to hold the acknowledgement back. A job is therefore safe only once its receiver has
-// recorded it (by its key) before returning, and the sender's key makes a repeat harmless.
+// A job is acknowledged only once the job handler has recorded it: libmosquitto runs in its
+// "threaded" mode, where it queues what it sends instead of writing it at once, so the PUBACK it
+// queues for a message leaves with the next write, after the handler has returned. A handler that
+// could not record the job drops the connection with the PUBACK unsent, and the broker sends the
+// job again on the next connection. Events published while offline wait in an outbox.
 class BrokerConnection final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrokerConnection)
@@ -54,8 +60,17 @@ public:
     // Why the last attempt failed or the connection was lost, in plain words (no password).
     QString problem() const { return m_problem; }
 
-    // Publishes on skelvane/<station>/`leaf` at QoS 1. False while not online.
-    bool publish(const char* leaf, const QByteArray& payload, bool retain = false);
+    // Called for each job from the jobs topic, from within libmosquitto's handling of the
+    // message; true once the job is recorded (or refused for good). False: it could not be
+    // recorded, and the broker is to send it again.
+    using JobHandler = std::function<bool(const QByteArray& payload)>;
+    void setJobHandler(JobHandler handler) { m_handler = std::move(handler); }
+
+    // Publishes on skelvane/<station>/`leaf` at QoS 1; while offline it waits in the outbox (the
+    // oldest give way beyond MaxOutbox). delivered(`tag`) follows once the broker has it.
+    void publish(const char* leaf, const QByteArray& payload, const QString& tag = {});
+    qsizetype outboxSize() const { return m_outbox.size(); }
+    static constexpr qsizetype MaxOutbox = 10000;
 
     // Keeps the connection alive and starts the next attempt when it is due. Called by a timer
     // every second; tests call it after moving their clock.
@@ -63,14 +78,26 @@ public:
 
 Q_SIGNALS:
     void stateChanged(BrokerConnection::State state);
-    // A job from the station's jobs topic. Emitted from within libmosquitto's handling of the
-    // message: a receiver that records it before returning has it before the next read.
-    void jobReceived(int messageId, const QByteArray& payload);
+    // The broker acknowledged a message published with a non-empty tag.
+    void delivered(const QString& tag);
 
 private:
     static void onConnect(mosquitto* client, void* self, int result);
     static void onDisconnect(mosquitto* client, void* self, int result);
     static void onMessage(mosquitto* client, void* self, const mosquitto_message* message);
+    static void onPublish(mosquitto* client, void* self, int messageId);
+
+    struct Outgoing {
+        QByteArray topic;
+        QByteArray payload;
+        bool retain = false;
+        QString tag;
+    };
+    bool makeClient();
+    void destroyClient();
+    void send(const Outgoing& message);
+    void flushOutbox();
+    void abandon();
 
     void connectTo(const QString& address);
     void connected(int result);
@@ -94,4 +121,9 @@ private:
     qint64 m_nextDelayMs = FirstRetryMs;
     int m_lookupId = -1;
     QString m_problem;
+    JobHandler m_handler;
+    QList<Outgoing> m_outbox;
+    QHash<int, QString> m_tags; // message id -> tag, until the broker acknowledges
+    // The handler could not record a job: the connection goes without its acknowledgement.
+    bool m_abandon = false;
 };

@@ -244,7 +244,8 @@ bool DispatchQueue::printOne(Work& work, const FoundFile& found) {
         return false;
     // The identity CUPS keeps with the job, recorded before lpr runs: a restart after a crash
     // finds this submission's job, and no other.
-    const QString submission = LprCommand::newSubmission();
+    const QString submission = work.request.submission.isEmpty() ? LprCommand::newSubmission()
+                                                                 : work.request.submission;
     PrintJournal::Entry entry{path,
                               *identity,
                               work.request.origin,

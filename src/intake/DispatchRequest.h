@@ -21,4 +21,7 @@ struct DispatchRequest {
     // tray and the notifications (the file itself keeps a safe name of its own). Its removal
     // after printing goes unsaid: it was never the user's file. Empty: the file's own name.
     QString name = {};
+    // The identity the job carries in CUPS (LprCommand), for a request of one file whose job is
+    // to be found again after a restart. Empty: a new identity for each file.
+    QString submission = {};
 };

@@ -123,8 +123,14 @@ protected:
     void connect(const QString& password = QStringLiteral("pa")) {
         options = *BrokerOptions::from(QStringLiteral("mqtt://localhost:%1").arg(broker->port()),
                                        QStringLiteral("a"), QStringLiteral("a"), password, {});
-        QObject::connect(&connection, &BrokerConnection::jobReceived,
-                         [this](int, const QByteArray& payload) { jobs.append(payload); });
+        connection.setJobHandler([this](const QByteArray& payload) {
+            if (refusals > 0) {
+                --refusals;
+                return false;
+            }
+            jobs.append(payload);
+            return true;
+        });
         connection.start(options);
     }
     bool online() {
@@ -141,6 +147,8 @@ protected:
     BrokerOptions options;
     BrokerConnection connection{clock};
     QByteArrayList jobs;
+    // Jobs the handler is to fail to record, as a full disk would.
+    int refusals = 0;
 };
 
 TEST_F(BrokerConnectionTest, saysOnlineAndTakesJobs) {
@@ -151,6 +159,19 @@ TEST_F(BrokerConnectionTest, saysOnlineAndTakesJobs) {
     ASSERT_TRUE(spinUntil([this] { return jobs.size() == 2; }, 60'000));
     EXPECT_EQ(jobs, QByteArrayList(
                         {R"({"Key":"k1","Printer":"Desk"})", R"({"Key":"k2","Printer":"Desk"})"}));
+}
+
+TEST_F(BrokerConnectionTest, aJobNotRecordedIsNotAcknowledgedAndComesAgain) {
+    ASSERT_TRUE(online()) << qPrintable(connection.problem());
+    refusals = 1;
+    ASSERT_TRUE(broker->sendJob(R"({"Key":"k1"})"));
+    ASSERT_TRUE(waiting()) << "the connection goes with the acknowledgement unsent";
+    EXPECT_TRUE(jobs.isEmpty());
+    clock.advanceMs(BrokerConnection::FirstRetryMs);
+    connection.tick();
+    ASSERT_TRUE(online()) << qPrintable(connection.problem());
+    ASSERT_TRUE(spinUntil([this] { return jobs.size() == 1; }, 60'000));
+    EXPECT_EQ(jobs, QByteArrayList({R"({"Key":"k1"})"}));
 }
 
 TEST_F(BrokerConnectionTest, comesBackAfterTheBrokerRestartsWithTheJobsQueuedMeanwhile) {

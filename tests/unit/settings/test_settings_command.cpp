@@ -234,7 +234,7 @@ TEST(SettingsCommand, listPrintsEverySettingAsTheProgramTakesIt) {
                                 "skipincompatible:True\nFromDPI:0\nToDPI:0\nforceSize:False\n"
                                 "TranslateExact:False\nshowJobProblems:True\n"
                                 "Broker_URL:\nBroker_Station:\nBroker_User:\nBroker_Password:\n"
-                                "Broker_CAFile:\nFutureKey:some value\n"));
+                                "Broker_CAFile:\nBroker_Roles:\nFutureKey:some value\n"));
     EXPECT_EQ(readAll(f.path()), Edited);
     EXPECT_TRUE(f.alerts.take().isEmpty());
 }
