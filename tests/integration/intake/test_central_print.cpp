@@ -335,6 +335,9 @@ TEST(CentralPrintCommandLine, refusesWhatItCannotSend) {
                   "give either --printer or --role"},
              Case{broker + station + QStringList{zpl}, "give either --printer or --role"},
              Case{broker + station + role + QStringList{missing}, "cannot read"},
+             Case{broker + station + role +
+                      QStringList{QStringLiteral("--password-file"), missing, zpl},
+                  "cannot read the password file"},
              Case{broker + station + role + QStringList{unknown}, "give --content-type"},
              Case{broker + station + role + QStringList{binary}, "is not text"},
              Case{station + role + QStringList{zpl}, "--broker is missing"},
