@@ -120,27 +120,42 @@ QString stationData(const TestFolders& folders, const QString& name) {
     return data;
 }
 
+// What became of the jobs of a run: shared with the web requests, which may end after it.
+struct Tally {
+    int failures = 0;
+    int open = 0; // web requests not answered yet
+};
+
 // Sends a Print request over a connection of its own (the service answers once the job is
 // handed over, so requests must not wait for each other's connections).
-void postPrint(quint16 port, const QByteArray& body, const std::shared_ptr<int>& failures) {
+void postPrint(quint16 port, const QString& key, const QByteArray& body,
+               const std::shared_ptr<Tally>& tally) {
     auto* socket = new QTcpSocket;
     auto reply = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                     [socket, reply] { *reply += socket->readAll(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, reply, failures] {
-        *reply += socket->readAll();
-        if (!reply->contains("\"Success\"")) {
-            if (++*failures == 1)
-                std::fprintf(stderr, "bench_stations: a Print failed: %s\n", reply->constData());
+    ++tally->open;
+    // Once, with the reply or the error that ended the request.
+    const auto end = [socket, reply, tally, key](const QString& error) {
+        if (socket->property("ended").toBool())
+            return;
+        socket->setProperty("ended", true);
+        --tally->open;
+        if (!error.isEmpty() || !reply->contains("\"Success\"")) {
+            if (++tally->failures == 1)
+                std::fprintf(stderr, "bench_stations: Print %s failed: %s\"%s\"\n", qPrintable(key),
+                             qPrintable(error), reply->constData());
         }
         socket->deleteLater();
+    };
+    QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                     [socket, reply] { *reply += socket->readAll(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, reply, end] {
+        *reply += socket->readAll();
+        end({});
     });
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
-                     [socket, failures](QAbstractSocket::SocketError error) {
-                         if (error != QAbstractSocket::RemoteHostClosedError) {
-                             ++*failures;
-                             socket->deleteLater();
-                         }
+                     [socket, end](QAbstractSocket::SocketError error) {
+                         if (error != QAbstractSocket::RemoteHostClosedError)
+                             end(socket->errorString());
                      });
     QObject::connect(socket, &QTcpSocket::connected, socket, [socket, body] {
         socket->write("POST /Print HTTP/1.0\r\nHost: 127.0.0.1\r\nAuth-Token: " + Token.toUtf8() +
@@ -152,7 +167,7 @@ void postPrint(quint16 port, const QByteArray& body, const std::shared_ptr<int>&
 
 struct Latencies {
     std::vector<double> ms;
-    std::shared_ptr<int> failures = std::make_shared<int>(0);
+    std::shared_ptr<Tally> tally = std::make_shared<Tally>();
     double seconds = 0;
 };
 
@@ -160,7 +175,7 @@ struct Latencies {
 // each from its sending to its arrival at its printer.
 Latencies run(std::vector<Station>& stations, const QString& prefix, int count,
               const std::function<void(Station&, const QString& key,
-                                       const std::shared_ptr<int>& failures)>& send) {
+                                       const std::shared_ptr<Tally>& tally)>& send) {
     Latencies result;
     QHash<QString, Clock::time_point> sent;
     QHash<QString, double> arrived;
@@ -189,20 +204,21 @@ Latencies run(std::vector<Station>& stations, const QString& prefix, int count,
                 QStringLiteral("%1-%2").arg(prefix).arg(next, 5, 10, QLatin1Char('0'));
             Station& station = stations[size_t(next) % stations.size()];
             sent.insert(key, Clock::now());
-            send(station, key, result.failures);
+            send(station, key, result.tally);
             ++next;
         }
         if (next >= count)
             pace.stop();
     });
     pace.start(1000 / JobsPerSecond / 2);
-    const bool all =
-        runUntil([&] { return arrived.size() + *result.failures >= count; }, count * 1000 + 300000);
+    const bool all = runUntil(
+        [&] { return arrived.size() + result.tally->failures >= count && result.tally->open == 0; },
+        count * 1000 + 300000);
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     for (const auto& connection : listening)
         QObject::disconnect(connection);
     if (!all)
-        *result.failures = count - int(arrived.size());
+        result.tally->failures = std::max(1, count - int(arrived.size()));
     for (const double ms : arrived)
         result.ms.push_back(ms);
     return result;
@@ -278,27 +294,29 @@ int main(int argc, char** argv) {
     }
 
     const auto viaBroker = [&](Station& station, const QString& key,
-                               const std::shared_ptr<int>& failures) {
+                               const std::shared_ptr<Tally>& tally) {
         if (central.publish(QStringLiteral("skelvane/%1/jobs").arg(station.name),
                             printBody(key, station.queue->description())) < 0)
-            ++*failures;
+            ++tally->failures;
     };
     const auto viaWeb = [&](Station& station, const QString& key,
-                            const std::shared_ptr<int>& failures) {
-        postPrint(station.webPort, printBody(key, station.queue->description()), failures);
+                            const std::shared_ptr<Tally>& tally) {
+        postPrint(station.webPort, key, printBody(key, station.queue->description()), tally);
     };
     // A few of each first: the stations' first jobs start their CUPS tools cold.
-    run(stations, QStringLiteral("warm-mqtt"), 6, viaBroker);
-    run(stations, QStringLiteral("warm-web"), 6, viaWeb);
+    const Latencies warmMqtt = run(stations, QStringLiteral("warm-mqtt"), 6, viaBroker);
+    const Latencies warmWeb = run(stations, QStringLiteral("warm-web"), 6, viaWeb);
     const Latencies mqtt = run(stations, QStringLiteral("mqtt"), count, viaBroker);
     const Latencies web = run(stations, QStringLiteral("web"), count, viaWeb);
     for (Station& station : stations)
         station.app->stop();
-    if (*mqtt.failures > 0 || *web.failures > 0) {
+    const int mqttFailures = mqtt.tally->failures + warmMqtt.tally->failures;
+    const int webFailures = web.tally->failures + warmWeb.tally->failures;
+    if (mqttFailures > 0 || webFailures > 0) {
         std::fprintf(stderr,
                      "bench_stations: %d jobs through the broker and %d through the web "
                      "service failed or did not arrive\n",
-                     *mqtt.failures, *web.failures);
+                     mqttFailures, webFailures);
         return 1;
     }
 
