@@ -325,13 +325,14 @@ void BrokerConnection::waitToRetry() {
     setState(State::Waiting);
 }
 
-// An idle connection wakes only to keep itself alive: a few times per keep-alive period while
-// connected, at the next attempt while waiting, never while off or looking the broker up.
+// An idle connection wakes only to keep itself alive: twice per keep-alive period while connected
+// (libmosquitto pings once a period has passed without traffic, and the broker gives up after one
+// and a half), at the next attempt while waiting, never while off or looking the broker up.
 void BrokerConnection::schedule() {
     switch (m_state) {
     case State::Online:
     case State::Connecting:
-        m_timer.start(std::max(1, m_options.keepAliveSeconds * 1000 / 4));
+        m_timer.start(std::max(1, m_options.keepAliveSeconds * 1000 / 2));
         break;
     case State::Waiting:
         m_timer.start(int(std::clamp<qint64>(m_clock.now().msecsTo(m_retryAt), 0, LastRetryMs)));

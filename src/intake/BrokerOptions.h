@@ -14,7 +14,7 @@ struct BrokerOptions {
     QString station;
     QString user;
     QString password;
-    int keepAliveSeconds = 30;
+    int keepAliveSeconds = 60;
 
     // From "mqtt://HOST[:PORT]" or "mqtts://HOST[:PORT]" and the other station settings; nothing
     // when the URL or the station name does not fit.
