@@ -35,7 +35,8 @@ bool runScript(const QStringList& arguments, QByteArray* output = nullptr) {
 
 } // namespace
 
-TestBroker::TestBroker(QStringList stations) : m_stations(std::move(stations)) {}
+TestBroker::TestBroker(QStringList stations, QString central)
+    : m_stations(std::move(stations)), m_central(std::move(central)) {}
 
 TestBroker::~TestBroker() {
     stop();
@@ -50,7 +51,7 @@ bool TestBroker::available() {
 }
 
 bool TestBroker::start() {
-    QStringList arguments{QStringLiteral("start")};
+    QStringList arguments{QStringLiteral("start"), QStringLiteral("--central"), m_central};
     for (const QString& station : m_stations)
         arguments << QStringLiteral("--station") << station;
     if (!m_dir.isEmpty())

@@ -5,11 +5,11 @@
 #include <QStringList>
 
 // A Mosquitto of the test's own from scripts/broker, on 127.0.0.1, with the central user
-// central:central and the stations given as NAME:PASSWORD. Stopped by its PID at the end, and its
-// folder removed.
+// (USER:PASSWORD, central:central unless given) and the stations given as NAME:PASSWORD. Stopped by
+// its PID at the end, and its folder removed.
 class TestBroker {
 public:
-    explicit TestBroker(QStringList stations);
+    explicit TestBroker(QStringList stations, QString central = QStringLiteral("central:central"));
     ~TestBroker();
     TestBroker(const TestBroker&) = delete;
     TestBroker& operator=(const TestBroker&) = delete;
@@ -29,6 +29,7 @@ public:
 
 private:
     QStringList m_stations;
+    QString m_central;
     QString m_dir;
     QString m_pid;
     int m_port = 0;

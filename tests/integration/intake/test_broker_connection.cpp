@@ -5,6 +5,7 @@
 #include "intake/BrokerConnection.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
+#include "support/TestBroker.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -45,41 +46,12 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 }
 
 // A Mosquitto of the test's own, with station "a" and the central user.
-class Broker {
+class Broker : public TestBroker {
 public:
-    Broker() { start(); }
-    ~Broker() {
-        stop();
-        run(script(), {QStringLiteral("stop"), QStringLiteral("-"), m_dir});
-    }
+    Broker() : TestBroker({QStringLiteral("a:pa")}) { EXPECT_TRUE(TestBroker::start()); }
 
     // The same folder and port again: the stored sessions and queued messages come back.
-    void start() {
-        QStringList arguments{QStringLiteral("start"), QStringLiteral("--station"),
-                              QStringLiteral("a:pa")};
-        if (!m_dir.isEmpty())
-            arguments << QStringLiteral("--dir") << m_dir << QStringLiteral("--port")
-                      << QString::number(m_port);
-        const std::optional<QByteArray> out = run(script(), arguments);
-        ASSERT_TRUE(out);
-        for (const QByteArray& line : out->split('\n')) {
-            const QByteArray value = line.mid(line.indexOf('=') + 1);
-            if (line.startsWith("SKELVANE_BROKER_PORT="))
-                m_port = value.toInt();
-            else if (line.startsWith("SKELVANE_BROKER_PID="))
-                m_pid = QString::fromLatin1(value);
-            else if (line.startsWith("SKELVANE_BROKER_DIR="))
-                m_dir = QString::fromLocal8Bit(value);
-        }
-        ASSERT_GT(m_port, 0) << out->constData();
-    }
-    void stop() {
-        if (!m_pid.isEmpty())
-            run(script(), {QStringLiteral("stop"), m_pid});
-        m_pid.clear();
-    }
-
-    int port() const { return m_port; }
+    void start() { ASSERT_TRUE(TestBroker::start()); }
 
     // What the central user publishes to station "a".
     bool sendJob(const QByteArray& payload) const {
@@ -100,16 +72,11 @@ public:
     }
 
 private:
-    static QString script() { return QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/broker"); }
     QStringList central() const {
         return {QStringLiteral("-h"),    QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                QString::number(m_port), QStringLiteral("-u"),        QStringLiteral("central"),
+                QString::number(port()), QStringLiteral("-u"),        QStringLiteral("central"),
                 QStringLiteral("-P"),    QStringLiteral("central")};
     }
-
-    QString m_dir;
-    QString m_pid;
-    int m_port = 0;
 };
 
 class BrokerConnectionTest : public ::testing::Test {

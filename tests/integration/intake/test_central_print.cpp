@@ -2,6 +2,7 @@
 // skelvane-central-print against a real Mosquitto from scripts/broker and a stand-in station made
 // here with libmosquitto: the job it publishes, the events it prints, its exit status, the broker's
 // refusals it tells, and the command lines it refuses before reaching any broker.
+#include "support/TestBroker.h"
 #include "support/TestFolders.h"
 
 #include <QJsonDocument>
@@ -20,7 +21,6 @@
 namespace {
 
 const QString Tool = QStringLiteral(SKELVANE_BINARY_DIR "/skelvane-central-print");
-const QString BrokerScript = QStringLiteral(SKELVANE_SOURCE_DIR "/scripts/broker");
 
 struct ToolRun {
     int status = -1;
@@ -46,42 +46,6 @@ ToolRun runTool(const QStringList& arguments, const QString& password = QString(
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
-
-// A Mosquitto of the test's own with stations "desk" and "desk-2" and the central user.
-class Broker {
-public:
-    Broker() {
-        QProcess start;
-        start.start(BrokerScript, {QStringLiteral("start"), QStringLiteral("--central"),
-                                   QStringLiteral("central:c-secret"), QStringLiteral("--station"),
-                                   QStringLiteral("desk:d-secret"), QStringLiteral("--station"),
-                                   QStringLiteral("desk-2:d2-secret")});
-        start.waitForFinished(60'000);
-        for (const QByteArray& line : start.readAllStandardOutput().split('\n')) {
-            const QByteArray value = line.mid(line.indexOf('=') + 1);
-            if (line.startsWith("SKELVANE_BROKER_PORT="))
-                m_port = value.toInt();
-            else if (line.startsWith("SKELVANE_BROKER_PID="))
-                m_pid = QString::fromLatin1(value);
-            else if (line.startsWith("SKELVANE_BROKER_DIR="))
-                m_dir = QString::fromLocal8Bit(value);
-        }
-    }
-    ~Broker() {
-        if (!m_pid.isEmpty())
-            QProcess::execute(BrokerScript, {QStringLiteral("stop"), m_pid, m_dir});
-    }
-    Broker(const Broker&) = delete;
-    Broker& operator=(const Broker&) = delete;
-
-    int port() const { return m_port; }
-    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
-
-private:
-    QString m_pid;
-    QString m_dir;
-    int m_port = 0;
-};
 
 // Station "desk" as far as the broker sees it: it takes its jobs and answers each with
 // "accepted" and then the final state it was told to give.
@@ -174,20 +138,16 @@ private:
     QList<QJsonObject> m_jobs;
 };
 
-bool haveMosquitto() {
-    return !QStandardPaths::findExecutable(
-                QStringLiteral("mosquitto"),
-                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
-                .isEmpty();
-}
-
 class CentralPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveMosquitto())
+        if (!TestBroker::available())
             GTEST_SKIP() << "mosquitto is not installed (scripts/install-deps installs it)";
-        broker = std::make_unique<Broker>();
-        ASSERT_GT(broker->port(), 0);
+        // Stations "desk" and "desk-2" and the central user.
+        broker = std::make_unique<TestBroker>(
+            QStringList{QStringLiteral("desk:d-secret"), QStringLiteral("desk-2:d2-secret")},
+            QStringLiteral("central:c-secret"));
+        ASSERT_TRUE(broker->start());
         label = folders.writeFile(QStringLiteral("order 1.zpl"), Label);
     }
     QStringList toDesk(const QStringList& more) const {
@@ -198,7 +158,7 @@ protected:
 
     const QByteArray Label = QByteArrayLiteral("^XA^FO50,50^A0N,50,50^FDGrüße 1^FS^XZ\n");
     TestFolders folders;
-    std::unique_ptr<Broker> broker;
+    std::unique_ptr<TestBroker> broker;
     QString label;
 };
 

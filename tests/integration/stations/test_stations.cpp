@@ -173,7 +173,25 @@ TEST_F(CentralPrinting, aThousandJobsPrintExactlyOnceThroughCrashesABrokerRestar
         },
         240000))
         << "printed " << fleet[0].queue().jobCount() << ", " << fleet[1].queue().jobCount() << ", "
-        << fleet[2].queue().jobCount() << "\nA:\n"
+        << fleet[2].queue().jobCount() << "\nnot acknowledged by the broker: " <<
+        [&] {
+            QStringList open;
+            for (auto it = messageIds.cbegin(); it != messageIds.cend(); ++it) {
+                if (!central->acknowledged(it.value()))
+                    open.append(it.key());
+            }
+            return open.join(u' ').toStdString();
+        }()
+        << "\nno printed event: " <<
+        [&] {
+            QStringList open;
+            for (int n = 0; n < Jobs; ++n) {
+                if (!events->reached(stationOf(n).name(), keys[n], QStringLiteral("printed")))
+                    open.append(keys[n] + QLatin1Char('@') + stationOf(n).name());
+            }
+            return open.join(u' ').toStdString();
+        }()
+        << "\nA:\n"
         << fleet[0].app().errorOutput().constData() << "\nB:\n"
         << fleet[1].app().errorOutput().constData() << "\nC:\n"
         << fleet[2].app().errorOutput().constData();
