@@ -43,7 +43,7 @@ PaperSizeRef sizeNamed(const PrinterCatalog& catalog, const QString& printer, co
 StationInbox::StationInbox(const Services& services, const QString& folder, QObject* parent)
     : QObject(parent), m_services(services), m_spool(folder) {
     if (m_services.tracker) {
-        connect(m_services.tracker, &JobTracker::changed, this, &StationInbox::onTrackerChanged);
+        connect(m_services.tracker, &JobTracker::jobChanged, this, &StationInbox::onJobChanged);
     }
 }
 
@@ -216,58 +216,57 @@ void StationInbox::onDispatched(const QString& id, const DispatchResult& result)
 }
 
 void StationInbox::follow(const QString& id, int trackerKey) {
+    // Told from here on as the tracker reads CUPS: its id, then how it ended.
     m_following.insert(trackerKey, id);
-    // Told once CUPS's id for it is known, or known to be none.
-    m_services.tracker->whenKnown({trackerKey}, this, [this, id, trackerKey] {
-        std::optional<StationSpool::Entry> entry = m_spool.read(id);
-        const auto job = m_services.tracker->job(trackerKey);
-        if (!entry || !job)
-            return;
-        m_handOverTold.insert(trackerKey);
-        if (entry->last.state != QLatin1String(StationEvent::HandedOver) ||
-            entry->last.jobId != job->id) {
-            tell(*entry, QString::fromLatin1(StationEvent::HandedOver), {}, job->id);
-        }
-        onTrackerChanged();
-    });
 }
 
-void StationInbox::onTrackerChanged() {
-    for (auto it = m_following.begin(); it != m_following.end();) {
-        const auto job =
-            m_handOverTold.contains(it.key()) ? m_services.tracker->job(it.key()) : std::nullopt;
-        QString state;
-        QString reason;
-        if (job) {
-            switch (job->state) {
-            case TrackedJob::State::Printed:
-                state = QString::fromLatin1(StationEvent::Printed);
-                // "Delivered — printer reports: …" while the printer holds the labels.
-                if (!job->printerProblem.isEmpty())
-                    reason = job->stateText();
-                break;
-            case TrackedJob::State::Failed:
-                state = QString::fromLatin1(StationEvent::Failed);
-                reason = job->reason;
-                break;
-            case TrackedJob::State::Cancelled:
-                state = QString::fromLatin1(StationEvent::Cancelled);
-                reason = job->reason;
-                break;
-            default:
-                break;
-            }
-        }
-        if (state.isEmpty()) {
-            ++it;
-            continue;
-        }
-        const QString id = it.value();
-        m_handOverTold.remove(it.key());
-        it = m_following.erase(it);
-        if (std::optional<StationSpool::Entry> entry = m_spool.read(id))
-            tell(*entry, state, reason, job->id);
+void StationInbox::onJobChanged(const TrackedJob& job) {
+    const auto following = m_following.constFind(job.key);
+    if (following == m_following.cend())
+        return;
+    const QString id = *following;
+    std::optional<StationSpool::Entry> entry = m_spool.read(id);
+    if (!entry) {
+        m_following.remove(job.key);
+        return;
     }
+    if (job.id > 0 && !m_handOverTold.contains(job.key)) {
+        m_handOverTold.insert(job.key);
+        if (entry->last.state != QLatin1String(StationEvent::HandedOver) ||
+            entry->last.jobId != job.id)
+            tell(*entry, QString::fromLatin1(StationEvent::HandedOver), {}, job.id);
+    }
+    QString state;
+    QString reason;
+    switch (job.state) {
+    case TrackedJob::State::Printed:
+        state = QString::fromLatin1(StationEvent::Printed);
+        // "Delivered — printer reports: …" while the printer holds the labels.
+        if (!job.printerProblem.isEmpty())
+            reason = job.stateText();
+        break;
+    case TrackedJob::State::Failed:
+        state = QString::fromLatin1(StationEvent::Failed);
+        reason = job.reason;
+        break;
+    case TrackedJob::State::Cancelled:
+        state = QString::fromLatin1(StationEvent::Cancelled);
+        reason = job.reason;
+        break;
+    default:
+        break;
+    }
+    if (state.isEmpty() && job.followed)
+        return;
+    m_following.remove(job.key);
+    m_handOverTold.remove(job.key);
+    if (state.isEmpty()) {
+        // CUPS never showed its job: it was handed over, and nothing more is known.
+        if (entry->last.state != QLatin1String(StationEvent::HandedOver))
+            tell(*entry, QString::fromLatin1(StationEvent::HandedOver));
+        return;
+    }
+    tell(*entry, state, reason, job.id);
 }
 
 void StationInbox::tell(StationSpool::Entry& entry, const QString& state, const QString& reason,

@@ -16,6 +16,7 @@ class DispatchQueue;
 class JobTracker;
 class PrinterCatalog;
 class SettingsStore;
+struct TrackedJob;
 
 // The jobs the central system sends a station, from the broker to the printer, each printed
 // once. A job is recorded in the spool before the broker hears that it arrived; a repeat of its
@@ -61,7 +62,7 @@ private:
     void dispatch(StationSpool::Entry entry);
     void onDispatched(const QString& id, const DispatchResult& result);
     void follow(const QString& id, int trackerKey);
-    void onTrackerChanged();
+    void onJobChanged(const TrackedJob& job);
     void tell(StationSpool::Entry& entry, const QString& state, const QString& reason = {},
               int jobId = -1);
     void emitEvent(const StationEvent& event, const QString& id);
@@ -69,8 +70,8 @@ private:
     Services m_services;
     StationSpool m_spool;
     bool m_started = false;
-    // Tracker key -> job id, for jobs handed over and not ended; `m_told` those whose hand-over
-    // has been told (with its CUPS id, when it has one).
+    // Tracker key -> job id, for jobs handed over and not ended; `m_handOverTold` those whose
+    // hand-over has been told with its CUPS id.
     QHash<int, QString> m_following;
     QSet<int> m_handOverTold;
 };

@@ -332,8 +332,10 @@ void JobTracker::onReading(const QString& queue, qint64 serial,
         // CUPS cannot be asked (ipptool missing, the server gone): jobs not yet found are given
         // up, so that no web reply waits on them for ever.
         for (TrackedJob& job : m_jobs) {
-            if (job.isOpen() && job.queue == queue && job.id == 0)
+            if (job.isOpen() && job.queue == queue && job.id == 0) {
                 job.followed = false;
+                Q_EMIT jobChanged(job);
+            }
         }
     }
     answerWaiters();
@@ -365,10 +367,12 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
                 });
             if (match == reading.jobs.cend()) {
                 job.followed = false;
+                Q_EMIT jobChanged(job);
                 continue;
             }
             job.id = match->id;
             m_highestId = qMax(m_highestId, job.id);
+            Q_EMIT jobChanged(job);
         }
         const auto found =
             std::find_if(reading.jobs.cbegin(), reading.jobs.cend(),
@@ -378,6 +382,7 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
         const Verdict verdict =
             classify(*found, reading, job.printer, job.submittedAt.msecsTo(m_clock.now()));
         const bool completedNow = verdict.state == State::Printed && job.state != State::Printed;
+        const bool stateChanged = verdict.state != job.state;
         job.state = verdict.state;
         job.status = verdict.status;
         job.reason = verdict.reason;
@@ -385,6 +390,8 @@ void JobTracker::resolve(const QString& queue, qint64 serial, const CupsJobs::Re
         if (completedNow)
             noteCompleted(job);
         remember(job);
+        if (stateChanged)
+            Q_EMIT jobChanged(job);
         noteChange(job, newProblems, backAgain);
     }
     tellAll(newProblems, backAgain);

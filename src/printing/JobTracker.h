@@ -120,6 +120,10 @@ public:
 Q_SIGNALS:
     // A job was added, changed its state or was dropped from the recent ones.
     void changed();
+    // A job's id was found, its state changed, or it is no longer followed. Emitted as it
+    // happens, while the job is still kept: a job that ends gives way among the recent ones
+    // before changed() is emitted when many end at once.
+    void jobChanged(const TrackedJob& job);
 
 private:
     // What JobStatus answers for one id.

@@ -484,6 +484,26 @@ TEST_F(Tracker, keepsTheLastTenJobsAndTheirCopiesOnly) {
     EXPECT_TRUE(tracker.statusOfId(1)); // the run's ids are still answered
 }
 
+// A station tells the end of each of its jobs: when more than the recent ones end in one
+// reading, each is still told as it ends, before the oldest give way.
+TEST_F(Tracker, everyJobThatEndsIsToldEvenWhenMoreThanTheRecentOnesEndAtOnce) {
+    QString lines;
+    QList<int> keys;
+    for (int i = 0; i < 12; ++i) {
+        lines += line(1 + i, "completed");
+        keys.append(follow());
+    }
+    answer(1, lines);
+    QList<int> printed;
+    QObject::connect(&tracker, &JobTracker::jobChanged, [&printed](const TrackedJob& job) {
+        if (job.state == State::Printed)
+            printed.append(job.key);
+    });
+    ASSERT_TRUE(spinUntil([&] { return !tracker.isFollowing(); }, 3000));
+    EXPECT_EQ(printed, keys);
+    EXPECT_EQ(tracker.recent().size(), 10);
+}
+
 // The job copy folder lies in the support folder, where anyone may have put a link or files: a
 // link there is replaced, never followed, and only this program's own numbered copies go.
 TEST(JobCopies, linkIsNotFollowedAndOnlyOwnCopiesAreRemoved) {
