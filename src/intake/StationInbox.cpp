@@ -12,9 +12,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
+// How the tracker names the origin of a station's jobs (DispatchQueue).
+constexpr char OriginName[] = "Central Printing";
+constexpr qsizetype MaxEarly = 1000;
+
 // Member values are read as text whatever their JSON type, as the web service reads them.
 QString memberText(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
@@ -154,7 +161,7 @@ void StationInbox::start() {
                                             entry.name,
                                             entry.queue,
                                             entry.printer,
-                                            QStringLiteral("Central Printing"),
+                                            QString::fromLatin1(OriginName),
                                             entry.extension == QLatin1String("pdf"),
                                             {},
                                             entry.submission(),
@@ -218,12 +225,26 @@ void StationInbox::onDispatched(const QString& id, const DispatchResult& result)
 void StationInbox::follow(const QString& id, int trackerKey) {
     // Told from here on as the tracker reads CUPS: its id, then how it ended.
     m_following.insert(trackerKey, id);
+    if (const auto early = m_early.constFind(trackerKey); early != m_early.cend()) {
+        const TrackedJob job = *early;
+        m_early.erase(early);
+        onJobChanged(job);
+    } else if (const auto job = m_services.tracker->job(trackerKey)) {
+        onJobChanged(*job);
+    }
 }
 
 void StationInbox::onJobChanged(const TrackedJob& job) {
     const auto following = m_following.constFind(job.key);
-    if (following == m_following.cend())
+    if (following == m_following.cend()) {
+        if (job.origin == QLatin1String(OriginName)) {
+            m_early.insert(job.key, job);
+            // Keys grow with each hand-over: the smallest is the oldest.
+            if (m_early.size() > MaxEarly)
+                m_early.remove(*std::min_element(m_early.keyBegin(), m_early.keyEnd()));
+        }
         return;
+    }
     const QString id = *following;
     std::optional<StationSpool::Entry> entry = m_spool.read(id);
     if (!entry) {

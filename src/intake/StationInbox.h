@@ -4,6 +4,7 @@
 #include "intake/DispatchResult.h"
 #include "intake/StationEvent.h"
 #include "intake/StationSpool.h"
+#include "printing/TrackedJob.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,7 +17,6 @@ class DispatchQueue;
 class JobTracker;
 class PrinterCatalog;
 class SettingsStore;
-struct TrackedJob;
 
 // The jobs the central system sends a station, from the broker to the printer, each printed
 // once. A job is recorded in the spool before the broker hears that it arrived; a repeat of its
@@ -74,4 +74,7 @@ private:
     // hand-over has been told with its CUPS id.
     QHash<int, QString> m_following;
     QSet<int> m_handOverTold;
+    // What the tracker told of station jobs before their dispatch ended (it ends after the pause
+    // that follows the hand-over), by tracker key: the latest of each, the oldest giving way.
+    QHash<int, TrackedJob> m_early;
 };
