@@ -10,6 +10,7 @@
 #include "platform/ShellQuote.h"
 #include "support/BenchApp.h"
 #include "support/Rig.h"
+#include "support/RunUntil.h"
 #include "support/TestApp.h"
 #include "support/TestFolders.h"
 
@@ -29,22 +30,6 @@ namespace {
 
 constexpr int Files = 500;
 constexpr int IdleSeconds = 120;
-
-// Runs the event loop until `done` holds (looked at every 10 ms) or the time is up. The loop
-// sleeps between looks, so the figures below are the program's, not this harness's.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    look.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 void makeFiles(const QString& folder) {
     QDir().mkpath(folder);

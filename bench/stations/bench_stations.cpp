@@ -10,6 +10,8 @@
 //     broker connection idle, side by side with a bare Qt program that wakes once a second.
 #include "support/BenchApp.h"
 #include "support/Rig.h"
+#include "support/RunUntil.h"
+#include "support/StationJobs.h"
 #include "support/TestBroker.h"
 #include "support/TestFolders.h"
 #include "support/TestMqttClient.h"
@@ -47,38 +49,10 @@ QString password(const QString& station) {
     return station + QStringLiteral("-secret");
 }
 
-// Runs the event loop until `done` holds (looked at every 10 ms) or the time is up.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    look.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-QByteArray label(const QString& key) {
-    return "^XA^FO20,20^A0N,30,30^FD" + key.toUtf8() + "^FS^XZ\n";
-}
-
-QByteArray printBody(const QString& key, const QString& printer) {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("Key"), key},
-                           {QStringLiteral("Printer"), printer},
-                           {QStringLiteral("Data"), QString::fromUtf8(label(key))},
-                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}})
-        .toJson(QJsonDocument::Compact);
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -296,12 +270,12 @@ int main(int argc, char** argv) {
     const auto viaBroker = [&](Station& station, const QString& key,
                                const std::shared_ptr<Tally>& tally) {
         if (central.publish(QStringLiteral("skelvane/%1/jobs").arg(station.name),
-                            printBody(key, station.queue->description())) < 0)
+                            Stations::job(key, station.queue->description())) < 0)
             ++tally->failures;
     };
     const auto viaWeb = [&](Station& station, const QString& key,
                             const std::shared_ptr<Tally>& tally) {
-        postPrint(station.webPort, key, printBody(key, station.queue->description()), tally);
+        postPrint(station.webPort, key, Stations::job(key, station.queue->description()), tally);
     };
     // A few of each first: the stations' first jobs start their CUPS tools cold.
     const Latencies warmMqtt = run(stations, QStringLiteral("warm-mqtt"), 6, viaBroker);

@@ -3,28 +3,20 @@
 // label to station desk-1 by printer and to desk-2 by role, each ends with "printed" and lands on
 // that station's printer; the same key again prints nothing more; and everything it started is
 // gone once it is stopped.
+#include "support/EventLoop.h"
 #include "support/TestFolders.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 namespace {
-
-template <typename Pred> bool waitFor(Pred done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QThread::msleep(50);
-    return done();
-}
 
 bool isRunning(qint64 pid) {
     const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -89,7 +81,7 @@ TEST(DemoStations, sendsALabelToEachStationByPrinterAndByRoleAndLeavesNothingRun
         output += demo.readAll();
         return output.contains(text);
     };
-    ASSERT_TRUE(waitFor([&] { return said("Ctrl-C ends the demo."); }, 120'000))
+    ASSERT_TRUE(spinUntil([&] { return said("Ctrl-C ends the demo."); }, 120'000))
         << output.constData();
     const QString text = QString::fromUtf8(output);
     EXPECT_FALSE(text.contains(QStringLiteral("has not reached the broker"))) << output.constData();
@@ -119,7 +111,7 @@ TEST(DemoStations, sendsALabelToEachStationByPrinterAndByRoleAndLeavesNothingRun
             QStringLiteral("\nprinted on %1").arg(QLatin1String(stations[i].printer))))
             << qPrintable(sent.out);
         const QString queue = QLatin1String(stations[i].queue);
-        ASSERT_TRUE(waitFor([&] { return jobsOf(printed, queue).size() == 1; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return jobsOf(printed, queue).size() == 1; }, 20000));
         EXPECT_EQ(readAll(QDir(printed).filePath(jobsOf(printed, queue).first())), label);
     }
 
@@ -143,7 +135,7 @@ TEST(DemoStations, sendsALabelToEachStationByPrinterAndByRoleAndLeavesNothingRun
     ::kill(pid_t(demo.processId()), SIGTERM);
     ASSERT_TRUE(demo.waitForFinished(20000));
     for (qint64 pid : pids)
-        EXPECT_TRUE(waitFor([&] { return !isRunning(pid); }, 10000)) << "still running: " << pid;
+        EXPECT_TRUE(spinUntil([&] { return !isRunning(pid); }, 10000)) << "still running: " << pid;
     EXPECT_FALSE(QFile::exists(pidFile));
 }
 

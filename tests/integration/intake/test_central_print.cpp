@@ -5,18 +5,17 @@
 #include "support/TestBroker.h"
 #include "support/TestFolders.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 #include <mosquitto.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -83,13 +82,13 @@ public:
 
     // Whether it is connected and subscribed, so that what is published next reaches it.
     bool ready() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_connected && std::chrono::steady_clock::now() < deadline) {
-            if (QMutexLocker lock(&m_mutex); m_subscribed)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!m_connected)
+            return false;
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(60'000);
+        while (!m_subscribed && m_subscribedChanged.wait(&m_mutex, deadline)) {
         }
-        return false;
+        return m_subscribed;
     }
     QList<QJsonObject> jobs() {
         QMutexLocker lock(&m_mutex);
@@ -100,6 +99,7 @@ private:
     void setSubscribed() {
         QMutexLocker lock(&m_mutex);
         m_subscribed = true;
+        m_subscribedChanged.wakeAll();
     }
     void answer(mosquitto* client, const QByteArray& payload) {
         const QJsonObject job = QJsonDocument::fromJson(payload).object();
@@ -135,6 +135,7 @@ private:
     bool m_connected = false;
     QMutex m_mutex;
     bool m_subscribed = false;
+    QWaitCondition m_subscribedChanged;
     QList<QJsonObject> m_jobs;
 };
 

@@ -9,6 +9,7 @@
 #include "app/SkelvaneProcess.h"
 #include "support/EventLoop.h"
 #include "support/Rig.h"
+#include "support/StationJobs.h"
 #include "support/TestBroker.h"
 #include "support/TestFolders.h"
 #include "support/TestMqttClient.h"
@@ -27,21 +28,6 @@
 #include <vector>
 
 namespace Stations {
-
-// A small ZPL label that carries its key, so that the printer's bytes tell which job they are.
-inline QByteArray label(const QString& key) {
-    return "^XA^FO20,20^A0N,30,30^FD" + key.toUtf8() + "^FS^XZ\n";
-}
-
-// A job message for `printer`: its queue name or its description, as ListPrinters gives them.
-inline QByteArray job(const QString& key, const QString& printer) {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("Key"), key},
-                           {QStringLiteral("Printer"), printer},
-                           {QStringLiteral("Data"), QString::fromUtf8(label(key))},
-                           {QStringLiteral("ContentType"), QStringLiteral("x-application/zpl")}})
-        .toJson(QJsonDocument::Compact);
-}
 
 inline QString jobsTopic(const QString& station) {
     return QStringLiteral("skelvane/%1/jobs").arg(station);
